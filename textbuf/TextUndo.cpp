@@ -1,0 +1,275 @@
+#include "textbuf/TextUndo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "textbuf/EditBuffer.h"
+#include "textbuf/EditPos.h"
+#include "util/DiagLog.h"
+
+namespace {
+
+// The inverse of every kind, indexed by kind (0, 1 and 6 are never written).
+constexpr uint8_t kInverseKind[8] = {0, 1, 3, 2, 5, 4, 6, 7};
+
+TTextUndo::TErrorReporter& errorReporter() {
+  static TTextUndo::TErrorReporter reporter = [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  };
+  return reporter;
+}
+
+void putInt32(char* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<char>(u);
+  p[1] = static_cast<char>(u >> 8);
+  p[2] = static_cast<char>(u >> 16);
+  p[3] = static_cast<char>(u >> 24);
+}
+
+int32_t getInt32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<int32_t>(b[0] | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+// A stream over an unlinked temporary file; closing the handle deletes it.
+class TCloseHandleStream : public TFileStream {
+public:
+  explicit TCloseHandleStream(int fd) : TFileStream("undo log", fd) {}
+};
+
+}  // namespace
+
+TTextUndo::TTextUndo() : stream_(std::make_unique<TMemoryStream>()) {}
+
+TTextUndo::~TTextUndo() = default;
+
+void TTextUndo::SetErrorReporter(TErrorReporter reporter) { errorReporter() = std::move(reporter); }
+
+std::string TTextUndo::TempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+int64_t TTextUndo::StreamSize() const { return stream_ ? stream_->Size() : 0; }
+
+bool TTextUndo::CanRedo() const { return stream_ && cursor_ < stream_->Size() - kTrailerSize; }
+
+void TTextUndo::resetToMemory() {
+  stream_ = std::make_unique<TMemoryStream>();
+  spilled_ = false;
+  cursor_ = 0;
+  lastSize_ = 0;
+  hasMergeHeader_ = false;
+}
+
+void TTextUndo::failed(const std::string& what) {
+  LogFmt("Undo exception: %s", what);
+  try {
+    resetToMemory();
+  } catch (...) {
+  }
+}
+
+void TTextUndo::ClearUndo() {
+  if (replaying_) return;
+  try {
+    resetToMemory();
+    spillFailed_ = false;
+  } catch (...) {
+  }
+}
+
+void TTextUndo::writeHeader(const Header& h) {
+  char bytes[kHeaderSize];
+  putInt32(bytes, h.size);
+  putInt32(bytes + 4, h.previousSize);
+  putInt32(bytes + 8, h.position);
+  bytes[12] = static_cast<char>(h.kind);
+  stream_->WriteBuffer(bytes, kHeaderSize);
+}
+
+void TTextUndo::writeTrailer(int32_t lastSize) {
+  char bytes[kTrailerSize];
+  putInt32(bytes, 0);
+  putInt32(bytes + 4, lastSize);
+  stream_->WriteBuffer(bytes, kTrailerSize);
+}
+
+bool TTextUndo::readHeader(int64_t at, Header& h) {
+  char bytes[kHeaderSize];
+  stream_->SetPosition(at);
+  if (stream_->Read(bytes, kHeaderSize) != kHeaderSize) return false;
+  h.size = getInt32(bytes);
+  h.previousSize = getInt32(bytes + 4);
+  h.position = getInt32(bytes + 8);
+  h.kind = static_cast<uint8_t>(bytes[12]);
+  return true;
+}
+
+void TTextUndo::Record(TUndoKind kind, int32_t position, std::string_view oldText, std::string_view newText) {
+  try {
+    recordUndo(kind, position, oldText, newText);
+  } catch (...) {
+    failed(CurrentExceptionMessage());
+  }
+}
+
+void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view oldText, std::string_view newText) {
+  if (!stream_) resetToMemory();
+  if (cursor_ < stream_->Size() - kTrailerSize) {
+    // Undone records are dropped; the new record takes their place.
+    stream_->SetSize(cursor_);
+    hasMergeHeader_ = false;
+  }
+  stream_->SetPosition(cursor_);
+  const int32_t n = static_cast<int32_t>(newText.size());
+
+  if (hasMergeHeader_ && kind == ukTyped && mergeHeader_.kind == ukTyped &&
+      static_cast<int64_t>(mergeHeader_.position) + (mergeHeader_.size - kHeaderSize) == position) {
+    stream_->WriteBuffer(newText.data(), n);
+    mergeHeader_.size += n;
+    writeTrailer(mergeHeader_.size);
+    stream_->SetPosition(cursor_ - lastSize_);
+    writeHeader(mergeHeader_);
+    cursor_ += n;
+    lastSize_ += n;
+  } else {
+    Header h;
+    h.previousSize = lastSize_;
+    h.position = position;
+    h.kind = kind;
+    std::string payload;
+    if (!oldText.empty()) {
+      // In-place overwrite: the new text's 16-bit length, new text, old text.
+      payload.resize(2);
+      payload[0] = static_cast<char>(n & 0xFF);
+      payload[1] = static_cast<char>((n >> 8) & 0xFF);
+      payload.append(newText);
+      payload.append(oldText);
+    }
+    const std::string_view body = oldText.empty() ? newText : std::string_view(payload);
+    h.size = kHeaderSize + static_cast<int32_t>(body.size());
+    writeHeader(h);
+    stream_->WriteBuffer(body.data(), static_cast<int64_t>(body.size()));
+    writeTrailer(h.size);
+    cursor_ += h.size;
+    lastSize_ = h.size;
+    hasMergeHeader_ = kind == ukTyped || kind == ukTypedDelete;
+    if (hasMergeHeader_) mergeHeader_ = h;
+  }
+  if (cursor_ > kSpillThreshold && !spilled_ && !spillFailed_) spill();
+}
+
+void TTextUndo::spill() {
+  std::string name = TempFolder() + "/undXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    const int error = errno;
+    spillFailed_ = true;
+    errorReporter()(Format("Cannot create the undo file in %s: %s", TempFolder(), SysErrorMessage(error)));
+    return;
+  }
+  // Unlinked at once: the file lives while its handle is open, and a crash
+  // leaves nothing behind.
+  ::unlink(name.c_str());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  auto file = std::make_unique<TCloseHandleStream>(fd);
+  try {
+    auto* memory = static_cast<TMemoryStream*>(stream_.get());
+    file->WriteBuffer(memory->Memory(), memory->Size());
+  } catch (...) {
+    spillFailed_ = true;
+    errorReporter()(Format("Cannot write the undo file in %s: %s", TempFolder(), CurrentExceptionMessage()));
+    return;
+  }
+  stream_ = std::move(file);
+  spilled_ = true;
+}
+
+bool TTextUndo::Replay(TEditPos& pos, int direction, int32_t& start, int32_t& length) {
+  if (replaying_ || !stream_) return false;
+  replaying_ = true;
+  struct ResetReplaying {
+    bool& flag;
+    ~ResetReplaying() { flag = false; }
+  } reset{replaying_};
+
+  try {
+    Header h;
+    int64_t headerAt;
+    int32_t newCursor, newLastSize;
+    uint8_t kind;
+    if (direction < 0) {
+      if (cursor_ < 1) return false;
+      headerAt = static_cast<int64_t>(cursor_) - lastSize_;
+      if (headerAt < 0 || !readHeader(headerAt, h) || h.size != lastSize_) return false;
+      newCursor = static_cast<int32_t>(headerAt);
+      newLastSize = h.previousSize;
+      kind = h.kind < 8 ? kInverseKind[h.kind] : h.kind;
+    } else {
+      headerAt = cursor_;
+      if (!readHeader(headerAt, h) || h.previousSize != lastSize_ || h.size < kHeaderSize) return false;
+      newCursor = cursor_ + h.size;
+      newLastSize = h.size;
+      kind = h.kind;
+    }
+    if (h.size < kHeaderSize || headerAt + h.size > stream_->Size() - kTrailerSize) return false;
+    h.kind = kind;
+    if (!perform(pos, h, headerAt + kHeaderSize, direction, start, length)) return false;
+    cursor_ = newCursor;
+    lastSize_ = newLastSize;
+    hasMergeHeader_ = false;
+    return true;
+  } catch (...) {
+    LogFmt("Undo exception: %s", CurrentExceptionMessage());
+    return false;
+  }
+}
+
+bool TTextUndo::perform(TEditPos& pos, const Header& h, int64_t payloadAt, int direction, int32_t& start,
+                        int32_t& length) {
+  // The replay must not record itself.
+  pos.AttachUndo(nullptr);
+  const int32_t a = h.size - kHeaderSize;
+  std::string payload(static_cast<size_t>(a), '\0');
+  stream_->SetPosition(payloadAt);
+  if (a > 0) stream_->ReadBuffer(payload.data(), a);
+
+  switch (h.kind) {
+    case ukTyped:
+    case ukInsert:
+      if (!pos.PlaceExactly(h.position) || !pos.InsertText(payload)) return false;
+      start = static_cast<int32_t>(pos.Position()) - a;
+      length = a;
+      return true;
+    case ukTypedDelete:
+    case ukDelete:
+      if (!pos.PlaceExactly(h.position) || !pos.DeleteText(a)) return false;
+      start = h.position;
+      length = 0;
+      return true;
+    case ukOverwrite: {
+      if (a < 2) return false;
+      const int32_t n = static_cast<unsigned char>(payload[0]) | (static_cast<unsigned char>(payload[1]) << 8);
+      // The old text has the new text's length; anything else is a damaged record.
+      if (a != 2 + 2 * n) return false;
+      const std::string_view newText(payload.data() + 2, static_cast<size_t>(n));
+      const std::string_view oldText(payload.data() + 2 + n, static_cast<size_t>(n));
+      if (!pos.Buffer()->OverwriteText(h.position, direction < 0 ? oldText : newText, false)) return false;
+      start = direction < 0 ? h.position : h.position + n;
+      length = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
