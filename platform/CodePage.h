@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-// Character-type flags of a byte, with the values of the original platform's
-// character typing, so that tables written against them keep their meaning.
+// Character-type flags of a byte, with the values of the Windows character
+// typing (C1_UPPER ...), so that tables written against them keep their meaning.
 enum : uint16_t {
   ctUpper = 0x0001,
   ctLower = 0x0002,

@@ -1,6 +1,6 @@
 #pragma once
-// Key codes inside the programs are the virtual-key codes of the original
-// platform, and shortcuts carry its shift bits, because stored macros,
+// Key codes inside the programs are Windows virtual-key codes, and shortcuts
+// carry the shift bits Shift 0x2000, Ctrl 0x4000 and Alt 0x8000, because stored macros,
 // shortcuts and key handlers depend on these numbers. One table maps Qt's
 // keys to them (and back, for showing shortcuts in menus).
 #include <cstdint>

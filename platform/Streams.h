@@ -57,7 +57,8 @@ private:
   size_t position_ = 0;
 };
 
-// Open modes of TFileStream (share modes of the original platform do not apply).
+// Open modes of TFileStream. The fmShare* values are kept for callers that
+// pass them, but POSIX files have no share modes, so they change nothing.
 enum : uint32_t {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,

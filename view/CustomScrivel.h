@@ -199,7 +199,7 @@ public:
   // whether the text reached the clipboard or OnCopyText took it.
   virtual bool CopyTextOut(std::string text);
 
-  // ---- the window messages of the original as calls
+  // ---- scroll-bar, cut and key-down handling, callable without a window message
   void VScroll(int code, int64_t thumbPosition = 0);
   void HScroll(int code, int64_t thumbPosition = 0);
   void Cut();
