@@ -76,10 +76,9 @@ std::unique_ptr<ExeImage> ExeImage::OpenImage(const std::string& name, int mode,
     return nullptr;
   }
   std::unique_ptr<ExeImage> image(new ExeImage());
-  image->base_ = static_cast<uint8_t*>(view);
+  image->attach(static_cast<uint8_t*>(view), uint32_t(st.st_size));
   image->mappedSize_ = size_t(st.st_size);
   image->mapped_ = true;
-  image->fileSize_ = uint32_t(st.st_size);
   image->mode_ = mode;
   image->fileName_ = name;
   if (!image->ParseHeaders()) {
@@ -97,8 +96,7 @@ std::unique_ptr<ExeImage> ExeImage::OpenImageInMemory(std::vector<uint8_t> bytes
   }
   std::unique_ptr<ExeImage> image(new ExeImage());
   image->memory_ = std::move(bytes);
-  image->base_ = image->memory_.data();
-  image->fileSize_ = uint32_t(image->memory_.size());
+  image->attach(image->memory_.data(), uint32_t(image->memory_.size()));
   image->mode_ = imCopyOnWrite;
   if (image->fileSize_ < 64 || !image->ParseHeaders()) {
     error = image->error ? image->error : kImageErrNotImage;
@@ -113,6 +111,7 @@ void ExeImage::unmap() {
   if (mapped_ && base_) ::munmap(base_, mappedSize_);
   mapped_ = false;
   base_ = nullptr;
+  Reset(nullptr, 0);
 }
 
 int ExeImage::CloseImage() {
@@ -128,46 +127,21 @@ int ExeImage::CloseImage() {
       if (::truncate(fileName_.c_str(), off_t(newFileSize)) != 0) result = errno;
     }
   }
-  if (!wasMapped) base_ = memory_.data();
+  if (!wasMapped) attach(memory_.data(), uint32_t(memory_.size()));
   return result;
 }
 
-// ---- the bounded reader -------------------------------------------------------
+// ---- reading and writing ------------------------------------------------------
 
-void ExeImage::Check(uint64_t offset, uint64_t length) const {
-  if (!base_ || !InFile(offset, length))
-    throw EImageFormat(Format("Structure at file offset $%.8x (%d bytes) lies outside the file (size %d)", offset,
-                              length, fileSize_));
+void ExeImage::attach(uint8_t* base, uint32_t size) {
+  base_ = base;
+  fileSize_ = size;
+  Reset(base, size);
 }
 
-uint8_t ExeImage::U8(uint64_t offset) const {
-  Check(offset, 1);
-  return base_[offset];
-}
-
-uint16_t ExeImage::U16(uint64_t offset) const {
-  Check(offset, 2);
-  const uint8_t* p = base_ + offset;
-  return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t ExeImage::U32(uint64_t offset) const {
-  Check(offset, 4);
-  const uint8_t* p = base_ + offset;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-std::string ExeImage::CString(uint64_t offset, size_t maxLength) const {
-  Check(offset, 0);
-  size_t available = std::min<uint64_t>(fileSize_ - offset, maxLength);
-  const char* start = reinterpret_cast<const char*>(base_ + offset);
-  const void* end = std::memchr(start, 0, available);
-  return std::string(start, end ? static_cast<const char*>(end) - start : available);
-}
-
-const uint8_t* ExeImage::Bytes(uint64_t offset, uint64_t length) const {
-  Check(offset, length);
-  return base_ + offset;
+void ExeImage::Outside(uint64_t offset, uint64_t length) const {
+  throw EImageFormat(Format("Structure at file offset $%.8x (%d bytes) lies outside the file (size %d)", offset,
+                            length, fileSize_));
 }
 
 void ExeImage::SetU16(uint64_t offset, uint16_t value) {

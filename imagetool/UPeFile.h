@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "util/BoundedReader.h"
 
 // Image error codes. Positive values are system error numbers (errno).
 enum : int {
@@ -91,7 +92,8 @@ struct TExportName {
 // Reports one place changed by the relocation engine: its file offset and the value written.
 using TRelocationReport = std::function<void(uint32_t fileOffset, uint32_t value)>;
 
-class ExeImage {
+// The image's bytes are read through the bounded reader it is; a miss raises EImageFormat.
+class ExeImage : public TBoundedReader {
 public:
   // Maps the named file (mode: imRead, imWrite, imCopyOnWrite; larger counts as imRead).
   // Answers none and sets error on failure.
@@ -99,7 +101,7 @@ public:
   // An image over a private copy of the given bytes; changes stay in memory.
   static std::unique_ptr<ExeImage> OpenImageInMemory(std::vector<uint8_t> bytes, int& error);
 
-  ~ExeImage();
+  ~ExeImage() override;
   ExeImage(const ExeImage&) = delete;
   ExeImage& operator=(const ExeImage&) = delete;
 
@@ -107,18 +109,9 @@ public:
   // when one was set. Answers 0 or the system error of the flush or the cut.
   int CloseImage();
 
-  // ---- the bounded reader --------------------------------------------------
+  // ---- reading and writing ---------------------------------------------------
   uint32_t FileSize() const { return fileSize_; }
   bool InFile(uint64_t offset, uint64_t length) const { return offset <= fileSize_ && length <= fileSize_ - offset; }
-  // Raise EImageFormat when the bytes lie outside the file.
-  void Check(uint64_t offset, uint64_t length) const;
-  uint8_t U8(uint64_t offset) const;
-  uint16_t U16(uint64_t offset) const;
-  uint32_t U32(uint64_t offset) const;
-  // The zero-terminated text at offset, at most maxLength bytes, cut at the file end.
-  std::string CString(uint64_t offset, size_t maxLength = 4096) const;
-  // Read-only view of [offset, offset + length) after checking it.
-  const uint8_t* Bytes(uint64_t offset, uint64_t length) const;
   void SetU16(uint64_t offset, uint16_t value);
   void SetU32(uint64_t offset, uint32_t value);
   void WriteBytes(uint64_t offset, const void* data, uint64_t length);
@@ -191,8 +184,13 @@ public:
   // changed them. Answers false with the image error set.
   bool ParseHeaders();
 
+protected:
+  [[noreturn]] void Outside(uint64_t offset, uint64_t length) const override;
+
 private:
   ExeImage() = default;
+  // Points the reader and the writers at the bytes.
+  void attach(uint8_t* base, uint32_t size);
   bool walkRelocations(int32_t delta, std::optional<uint32_t> limit, const TRelocationReport& report, bool apply,
                        const std::function<bool(uint32_t rva)>& placeAllowed = {});
   void setDirectories();
