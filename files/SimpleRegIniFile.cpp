@@ -363,7 +363,27 @@ bool TSimpleRegIniFile::ValueExists(const std::string& section, const std::strin
 
 // ---- writing ---------------------------------------------------------------
 
+std::string TSimpleRegIniFile::checkedSectionPath(const std::string& section) const {
+  std::string path = section.empty() ? keyPath_ : keyPath_ + "\\" + section;
+  std::vector<std::string_view> names;
+  if (!SplitRegKeyPath(path, names)) throw ERegistryError(Format("Invalid settings section name \"%s\"", section));
+  return path;
+}
+
+namespace {
+
+// A write that the registry refused (an invalid or too long value name)
+// fails like a write that could not reach the file.
+void checkWrite(TRegResult result, const std::string& section, const std::string& ident) {
+  if (result == TRegResult::Ok) return;
+  throw ERegistryError(Format("Cannot write the setting \"%s\" of section \"%s\": %s", ident, section,
+                              result == TRegResult::InvalidName ? "the name is not valid" : "access denied"));
+}
+
+}  // namespace
+
 void TSimpleRegIniFile::writeSection(const std::string& section, const std::function<void(TRegKey&)>& write) {
+  if (!readOnly_) checkedSectionPath(section);
   TRegKey* key = sectionKey(section, true);
   try {
     if (key) write(*key);
@@ -375,23 +395,25 @@ void TSimpleRegIniFile::writeSection(const std::string& section, const std::func
 }
 
 void TSimpleRegIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
-  writeSection(section, [&](TRegKey& key) { key.SetString(ident, value); });
+  writeSection(section, [&](TRegKey& key) { checkWrite(key.SetString(ident, value), section, ident); });
 }
 
 void TSimpleRegIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
-  writeSection(section, [&](TRegKey& key) { key.SetDWord(ident, static_cast<uint32_t>(value)); });
+  writeSection(section, [&](TRegKey& key) { checkWrite(key.SetDWord(ident, static_cast<uint32_t>(value)), section, ident); });
 }
 
 void TSimpleRegIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
   writeSection(section, [&](TRegKey& key) {
     std::optional<TRegValue> old = key.GetValue(ident);
     uint32_t type = old ? old->Type : regNone;
+    TRegResult result;
     if (type == regBinary)
-      key.SetValue(ident, TRegValue::Binary(std::string(1, value ? '\1' : '\0')));
+      result = key.SetValue(ident, TRegValue::Binary(std::string(1, value ? '\1' : '\0')));
     else if (type == regDWord || type == regDWordBigEndian)
-      key.SetValue(ident, TRegValue::DWord(value ? 1 : 0, type));
+      result = key.SetValue(ident, TRegValue::DWord(value ? 1 : 0, type));
     else
-      key.SetString(ident, value ? "1" : "0");
+      result = key.SetString(ident, value ? "1" : "0");
+    checkWrite(result, section, ident);
   });
 }
 
@@ -405,4 +427,31 @@ void TSimpleRegIniFile::DeleteKey(const std::string& section, const std::string&
   // Opening a missing section for writing would create it.
   if (!SectionExists(section)) return;
   writeSection(section, [&](TRegKey& key) { key.DeleteValue(ident); });
+}
+
+// ---- one-update section changes --------------------------------------------
+
+std::optional<std::string> TSimpleRegIniFile::ValueText(const TRegValue& value) { return textOfValue(value); }
+
+bool TSimpleRegIniFile::ChangeSection(const std::string& section, std::function<bool(TRegNode&)> change) {
+  if (readOnly_) return false;
+  std::string path = checkedSectionPath(section);
+  TRegistryRoot& root = RegistryRoot(root_);
+  if (root.ReadOnly()) return false;
+  closeSectionKey();
+  return root.Change([path = std::move(path), change = std::move(change)](TRegNode& tree) {
+    std::vector<std::string_view> names;
+    SplitRegKeyPath(path, names);
+    TRegNode* node = &tree;
+    bool created = false;
+    for (std::string_view name : names) {
+      TRegNode* next = node->FindSubKey(name);
+      if (!next) {
+        next = &node->AddSubKey(name);
+        created = true;
+      }
+      node = next;
+    }
+    return change(*node) || created;
+  });
 }

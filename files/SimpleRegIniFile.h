@@ -43,7 +43,9 @@ public:
   // their unsigned decimal, binary and other values their bytes.
   std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) override;
   // Writes raise ERegistryError when the settings file cannot be written or
-  // is damaged (it is then kept as it is for the user to repair).
+  // is damaged (it is then kept as it is for the user to repair), and for a
+  // section or value name the registry cannot hold (empty path components,
+  // too long); so do WriteInteger and WriteBool.
   void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
   // Numbers; strings as integers; binary values of 1, 2 or 4 bytes, little-endian.
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) override;
@@ -69,6 +71,18 @@ public:
   // at the outermost EndUpdate (see TRegistryRoot::BeginUpdate).
   void BeginUpdate() { RegistryRoot(root_).BeginUpdate(); }
   void EndUpdate() { RegistryRoot(root_).EndUpdate(); }
+
+  // Runs change on the section's node of the registry tree as one update
+  // under the settings file's lock: what change reads is what the file holds
+  // at that moment, and what it edits is written once (inside BeginUpdate,
+  // at EndUpdate, when change runs again on the file's content then; so it
+  // must own what it uses). change answers whether it changed the node. The
+  // section is created when missing. Raises ERegistryError for an invalid
+  // section name and when the file cannot be written; a read-only store does
+  // nothing and answers false.
+  bool ChangeSection(const std::string& section, std::function<bool(TRegNode&)> change);
+  // The text a value gives ReadString; none where ReadString gives its default.
+  static std::optional<std::string> ValueText(const TRegValue& value);
 
   TRegRootKey Root() const { return root_; }
   // The key path below the root, normalised.
@@ -103,6 +117,9 @@ private:
   void openKey(const TRegKey* parent, const std::string& path, bool create, bool readOnly, TRegKey& key,
                bool forWrite);
   void closeSectionKey();
+  // The registry path of a section; raises ERegistryError when the registry
+  // cannot hold it as a key path.
+  std::string checkedSectionPath(const std::string& section) const;
   // After an operation: without a timer the section key does not stay open.
   void releaseSectionKey();
 

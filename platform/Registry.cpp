@@ -49,19 +49,6 @@ std::string folderOf(const std::string& fileName) {
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
 }
 
-TFileStamp stampOfStat(const struct stat& st) {
-  TFileStamp s;
-  s.Exists = true;
-  s.Device = st.st_dev;
-  s.Inode = st.st_ino;
-  s.Size = st.st_size;
-  s.MTimeSec = st.st_mtim.tv_sec;
-  s.MTimeNsec = st.st_mtim.tv_nsec;
-  s.CTimeSec = st.st_ctim.tv_sec;
-  s.CTimeNsec = st.st_ctim.tv_nsec;
-  return s;
-}
-
 // Holds the advisory lock of a root's file. A fresh descriptor each time,
 // so that a forked child does not share the parent's lock.
 class FileLock {
@@ -122,19 +109,7 @@ std::string joinKeyPath(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-// ---- stamps and folders ----------------------------------------------------
-
-TFileStamp TFileStamp::Of(const std::string& fileName) {
-  struct stat st;
-  if (::stat(fileName.c_str(), &st) != 0) return TFileStamp{};
-  return stampOfStat(st);
-}
-
-TFileStamp TFileStamp::OfHandle(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return TFileStamp{};
-  return stampOfStat(st);
-}
+// ---- folders ---------------------------------------------------------------
 
 std::string UserConfigDir() {
   std::string dir = envOrEmpty("ORVEL_CONFIG_HOME");
@@ -223,7 +198,7 @@ void TRegistryRoot::loadLocked(const TFileStamp& seen) {
         ::close(fd);
         throw ERegistryError(Format("The settings file \"%s\" is too large (%d bytes)", fileName_, static_cast<int64_t>(st.st_size)));
       } else {
-        stamp = stampOfStat(st);
+        stamp = TFileStamp::OfHandle(fd);
         text.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (done < text.size()) {
@@ -257,17 +232,11 @@ void TRegistryRoot::loadLocked(const TFileStamp& seen) {
 }
 
 void TRegistryRoot::writeLocked() {
-  std::string text = SerializeRegistry(*tree_);
   try {
-    TReplaceStream out(fileName_);
-    out.WriteString(text);
-    out.Flush();
-    if (beforeReplaceHook()) beforeReplaceHook()();
-    out.Commit();
+    stamp_ = ReplaceFileContent(fileName_, SerializeRegistry(*tree_), beforeReplaceHook());
   } catch (const Exception& e) {
     throw ERegistryError(e.Message());
   }
-  stamp_ = TFileStamp::Of(fileName_);
 }
 
 bool TRegistryRoot::Change(const std::function<bool(TRegNode&)>& f) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileStamp.h"
 #include "platform/RegistryFormat.h"
 
 enum class TRegRootKey { LocalMachine, CurrentUser, Users, ClassesRoot, CurrentConfig, DynData };
@@ -35,25 +36,6 @@ enum class TRegResult {
   NotFound,      // the key or value does not exist
   AccessDenied,  // a write to a read-only root or through a read-only key
   InvalidName,   // an empty, too long or too deep name or path
-};
-
-// The identity of a file's content as far as the file system tells it.
-struct TFileStamp {
-  bool Exists = false;
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  int64_t Size = 0;
-  int64_t MTimeSec = 0;
-  int64_t MTimeNsec = 0;
-  // The change time too: a new file may get a freed inode number back, with
-  // the same size, within one tick of the coarse file-system clock.
-  int64_t CTimeSec = 0;
-  int64_t CTimeNsec = 0;
-
-  static TFileStamp Of(const std::string& fileName);
-  // The stamp of an open file, which matches what is read through it.
-  static TFileStamp OfHandle(int fd);
-  bool operator==(const TFileStamp&) const = default;
 };
 
 // One root: its tree, kept in step with its file.

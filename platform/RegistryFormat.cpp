@@ -84,28 +84,37 @@ TRegNode& TRegNode::AddSubKey(std::string_view name) {
   return *it->second;
 }
 
+size_t TRegNode::indexOf(std::string_view name) const {
+  auto it = valueIndex_.find(AnsiUpperCase(name));
+  return it == valueIndex_.end() ? Values.size() : it->second;
+}
+
 const TRegValue* TRegNode::FindValue(std::string_view name) const {
-  for (const auto& [n, v] : Values)
-    if (RegSameName(n, name)) return &v;
-  return nullptr;
+  size_t i = indexOf(name);
+  return i < Values.size() ? &Values[i].second : nullptr;
 }
 
 bool TRegNode::SetValue(std::string_view name, const TRegValue& value) {
-  for (auto& [n, v] : Values) {
-    if (RegSameName(n, name)) {
-      if (v == value) return false;
-      v = value;
-      return true;
-    }
+  std::string key = AnsiUpperCase(name);
+  auto [it, added] = valueIndex_.try_emplace(std::move(key), Values.size());
+  if (added) {
+    Values.emplace_back(std::string(name), value);
+    return true;
   }
-  Values.emplace_back(std::string(name), value);
+  TRegValue& old = Values[it->second].second;
+  if (old == value) return false;
+  old = value;
   return true;
 }
 
 bool TRegNode::DeleteValue(std::string_view name) {
-  auto it = std::find_if(Values.begin(), Values.end(), [&](const auto& e) { return RegSameName(e.first, name); });
-  if (it == Values.end()) return false;
-  Values.erase(it);
+  auto it = valueIndex_.find(AnsiUpperCase(name));
+  if (it == valueIndex_.end()) return false;
+  size_t at = it->second;
+  valueIndex_.erase(it);
+  Values.erase(Values.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& entry : valueIndex_)
+    if (entry.second > at) --entry.second;
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,8 @@ struct TRegNameLess {
 bool RegSameName(std::string_view a, std::string_view b);
 
 struct TRegNode {
-  // Values in the order they were created.
+  // Values in the order they were created. Read it freely; change it only
+  // through SetValue and DeleteValue, which keep the name index in step.
   std::vector<std::pair<std::string, TRegValue>> Values;
   // Subkeys by name as created; looked up without regard to case.
   std::map<std::string, std::unique_ptr<TRegNode>, TRegNameLess> SubKeys;
@@ -99,6 +101,12 @@ struct TRegNode {
   // True when the value was added or changed.
   bool SetValue(std::string_view name, const TRegValue& value);
   bool DeleteValue(std::string_view name);
+
+private:
+  // The index in Values of each upper-cased name, so that a key with many
+  // values is read and written without a scan per value.
+  std::unordered_map<std::string, size_t> valueIndex_;
+  size_t indexOf(std::string_view name) const;
 };
 
 class ERegistryError : public Exception {
