@@ -69,7 +69,7 @@ size_t estimateLineEnds(std::string_view text) {
 }  // namespace
 
 TEditBuffer::TEditBuffer(TTextEditor* owner)
-    : owner_(owner), arena_(DsCreateDataAllocator(kArenaPageSize)) {
+    : owner_(owner), markers_(std::make_unique<TBookmarkList>(this)), arena_(DsCreateDataAllocator(kArenaPageSize)) {
   undo_ = new TTextUndo();
   undo_->AddRef();
   appendLine(lc::NewLine(*arena_), 0);
@@ -509,7 +509,10 @@ bool TEditBuffer::EnsureLineEnd(TTextEditor* editor, int32_t line) {
   if (LineEndOf(line) >= 0) return true;
   int kind = line > 0 ? LineEndOf(line - 1) : -1;
   if (kind < 0) kind = leCRLF;
-  TEditPos pos(this, editor);
+  TEditPos pos(this, editor, TEditPos::TBorrowBuffer{});
+  // Recorded like any edit: undo takes the line end away again, and the
+  // history before it stays (a change without the log would clear it).
+  pos.AttachUndo(undo_);
   pos.SetPos(static_cast<int64_t>(LineStart(line)) + LineTextLength(line));
   if (!pos.Invalid()) pos.InsertText(LineEndStrings[kind]);
   return false;
@@ -675,13 +678,13 @@ void TEditBuffer::ClearUndo() {
 
 bool TEditBuffer::Undo(TTextEditor* editor, int32_t& start, int32_t& length) {
   if (!CanUndo()) return false;
-  TEditPos pos(this, editor);
+  TEditPos pos(this, editor, TEditPos::TBorrowBuffer{});
   return undo_->Replay(pos, -1, start, length);
 }
 
 bool TEditBuffer::Redo(TTextEditor* editor, int32_t& start, int32_t& length) {
   if (!CanRedo()) return false;
-  TEditPos pos(this, editor);
+  TEditPos pos(this, editor, TEditPos::TBorrowBuffer{});
   return undo_->Replay(pos, +1, start, length);
 }
 
@@ -769,7 +772,7 @@ void TEditBuffer::DetachEditor(TTextEditor* editor) {
   editors_.erase(std::remove(editors_.begin(), editors_.end(), editor), editors_.end());
 }
 
-void TEditBuffer::SetMarkerList(std::unique_ptr<TBufferMarkers> markers) { markers_ = std::move(markers); }
+void TEditBuffer::SetMarkerList(std::unique_ptr<TBookmarkList> markers) { markers_ = std::move(markers); }
 
 // ---- inspection ------------------------------------------------------------------------
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/RefCounted.h"
-#include "textbuf/BufferMarkers.h"
 #include "textbuf/LineChunks.h"
 #include "textbuf/LineIndex.h"
+#include "view/BookmarkList.h"
 
 class TDataAllocator;
 class TTextUndo;
@@ -123,8 +123,10 @@ public:
   void AttachEditor(TTextEditor* editor);
   void DetachEditor(TTextEditor* editor);
   const std::vector<TTextEditor*>& Editors() const { return editors_; }
-  void SetMarkerList(std::unique_ptr<TBufferMarkers> markers);
-  TBufferMarkers* MarkerList() const { return markers_.get(); }
+  // The buffer's marker list (its own from the start); the markers follow
+  // every change of the text. Replacing it frees the former list.
+  void SetMarkerList(std::unique_ptr<TBookmarkList> markers);
+  TBookmarkList* MarkerList() const { return markers_.get(); }
 
   // ---- inspection (tests, diagnostics, benchmarks)
   struct TChunkInfo {
@@ -185,7 +187,7 @@ private:
   std::vector<TBufferChangeHandler*> handlers_;
   int32_t notifyDepth_ = 0;
   mutable int32_t cachedLine_ = -1;  // the line found by the last FindLine
-  std::unique_ptr<TBufferMarkers> markers_;
+  std::unique_ptr<TBookmarkList> markers_;
   std::unique_ptr<TDataAllocator> arena_;
   bool hasOwnedTags_ = false;  // owned tag values must be released before the arena goes
 };

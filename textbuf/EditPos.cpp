@@ -11,10 +11,16 @@ TEditPos::TEditPos(TEditBuffer* buffer, TTextEditor* editor) : buffer_(buffer), 
   buffer_->AddChangeHandler(this);
 }
 
+TEditPos::TEditPos(TEditBuffer* buffer, TTextEditor* editor, TBorrowBuffer)
+    : buffer_(buffer), editor_(editor), holdsUse_(false) {
+  if (!buffer_) throw Exception("An edit position needs a buffer");
+  buffer_->AddChangeHandler(this);
+}
+
 TEditPos::~TEditPos() {
   AttachUndo(nullptr);
   buffer_->RemoveChangeHandler(this);
-  buffer_->Release();
+  if (holdsUse_) buffer_->Release();
 }
 
 void TEditPos::AttachUndo(TTextUndo* undo) {

@@ -16,6 +16,11 @@ class TEditPos : public TCustomEditPos, private TBufferChangeHandler {
 public:
   // Takes a use of the buffer for the position's lifetime.
   explicit TEditPos(TEditBuffer* buffer, TTextEditor* editor = nullptr);
+  // A position that lives inside one call of the buffer's own: it takes no
+  // use, so that its end cannot free a buffer held by its owner alone (whose
+  // use count is 0).
+  struct TBorrowBuffer {};
+  TEditPos(TEditBuffer* buffer, TTextEditor* editor, TBorrowBuffer);
   ~TEditPos() override;
   TEditPos(const TEditPos&) = delete;
   TEditPos& operator=(const TEditPos&) = delete;
@@ -58,4 +63,5 @@ private:
   TTextEditor* editor_;
   TTextUndo* undo_ = nullptr;
   bool reporting_ = false;
+  bool holdsUse_ = true;
 };

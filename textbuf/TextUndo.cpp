@@ -33,6 +33,16 @@ int32_t getInt32(const char* p) {
   return static_cast<int32_t>(b[0] | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
 }
 
+void putInt64(char* p, int64_t v) {
+  putInt32(p, static_cast<int32_t>(static_cast<uint64_t>(v)));
+  putInt32(p + 4, static_cast<int32_t>(static_cast<uint64_t>(v) >> 32));
+}
+
+int64_t getInt64(const char* p) {
+  return static_cast<int64_t>(static_cast<uint32_t>(getInt32(p)) |
+                              (static_cast<uint64_t>(static_cast<uint32_t>(getInt32(p + 4))) << 32));
+}
+
 // A stream over an unlinked temporary file; closing the handle deletes it.
 class TCloseHandleStream : public TFileStream {
 public:
@@ -76,25 +86,25 @@ void TTextUndo::ClearUndo() {
 }
 
 void TTextUndo::putHeader(char* at, const Header& h) {
-  putInt32(at, h.size);
-  putInt32(at + 4, h.previousSize);
-  putInt32(at + 8, h.position);
-  at[12] = static_cast<char>(h.kind);
+  putInt64(at, h.size);
+  putInt64(at + 8, h.previousSize);
+  putInt32(at + 16, h.position);
+  at[20] = static_cast<char>(h.kind);
 }
 
-void TTextUndo::putTrailer(char* at, int32_t lastSize) {
-  putInt32(at, 0);
-  putInt32(at + 4, lastSize);
+void TTextUndo::putTrailer(char* at, int64_t lastSize) {
+  putInt64(at, 0);
+  putInt64(at + 8, lastSize);
 }
 
 bool TTextUndo::readHeader(int64_t at, Header& h) {
   char bytes[kHeaderSize];
   stream_->SetPosition(at);
   if (stream_->Read(bytes, kHeaderSize) != kHeaderSize) return false;
-  h.size = getInt32(bytes);
-  h.previousSize = getInt32(bytes + 4);
-  h.position = getInt32(bytes + 8);
-  h.kind = static_cast<uint8_t>(bytes[12]);
+  h.size = getInt64(bytes);
+  h.previousSize = getInt64(bytes + 8);
+  h.position = getInt32(bytes + 16);
+  h.kind = static_cast<uint8_t>(bytes[20]);
   return true;
 }
 
@@ -141,7 +151,7 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
     // An in-place overwrite keeps the new text's 16-bit length, the new
     // text and the old text; other records keep their characters.
     const size_t payload = oldText.empty() ? newText.size() : 2 + newText.size() + oldText.size();
-    h.size = kHeaderSize + static_cast<int32_t>(payload);
+    h.size = kHeaderSize + static_cast<int64_t>(payload);
     bytes.resize(kHeaderSize + payload + kTrailerSize);
     char* p = bytes.data();
     putHeader(p, h);
@@ -204,13 +214,13 @@ bool TTextUndo::Replay(TEditPos& pos, int direction, int32_t& start, int32_t& le
   try {
     Header h;
     int64_t headerAt;
-    int32_t newCursor, newLastSize;
+    int64_t newCursor, newLastSize;
     uint8_t kind;
     if (direction < 0) {
       if (cursor_ < 1) return false;
       headerAt = static_cast<int64_t>(cursor_) - lastSize_;
       if (headerAt < 0 || !readHeader(headerAt, h) || h.size != lastSize_) return false;
-      newCursor = static_cast<int32_t>(headerAt);
+      newCursor = headerAt;
       newLastSize = h.previousSize;
       kind = h.kind < 8 ? kInverseKind[h.kind] : h.kind;
     } else {
@@ -237,7 +247,8 @@ bool TTextUndo::perform(TEditPos& pos, const Header& h, int64_t payloadAt, int d
                         int32_t& length) {
   // The replay must not record itself.
   pos.AttachUndo(nullptr);
-  const int32_t a = h.size - kHeaderSize;
+  if (h.size - kHeaderSize > INT32_MAX) return false;  // no text holds that much: a damaged record
+  const int32_t a = static_cast<int32_t>(h.size - kHeaderSize);
   std::string payload(static_cast<size_t>(a), '\0');
   stream_->SetPosition(payloadAt);
   if (a > 0) stream_->ReadBuffer(payload.data(), a);
@@ -262,7 +273,13 @@ bool TTextUndo::perform(TEditPos& pos, const Header& h, int64_t payloadAt, int d
       if (a != 2 + 2 * n) return false;
       const std::string_view newText(payload.data() + 2, static_cast<size_t>(n));
       const std::string_view oldText(payload.data() + 2 + n, static_cast<size_t>(n));
-      if (!pos.Buffer()->OverwriteText(h.position, direction < 0 ? oldText : newText, false)) return false;
+      const std::string_view text = direction < 0 ? oldText : newText;
+      // The buffer refuses an in-place overwrite of a line that can no longer
+      // be rebuilt as one text piece (a long line that gained a tag since):
+      // the same characters are then replaced by a deletion and an insertion.
+      if (!pos.Buffer()->OverwriteText(h.position, text, false) &&
+          (!pos.PlaceExactly(h.position) || !pos.ReplaceText(n, text)))
+        return false;
       start = direction < 0 ? h.position : h.position + n;
       length = 0;
       return true;

@@ -5,10 +5,12 @@
 // past 64 KiB, then in an unlinked temporary file, so the history is limited
 // by disk space only and nothing is left behind after a crash.
 //
-// Record layout (little-endian): size (32-bit, 13 + payload), previous
-// record's size (32-bit), text offset (32-bit), kind (8-bit), payload. After
-// the last record an 8-byte trailer (0, size of the last record) reads like
-// the start of an empty header; the next record is written over it.
+// Record layout (little-endian): size (64-bit, 21 + payload), previous
+// record's size (64-bit), text offset (32-bit), kind (8-bit), payload. After
+// the last record a 16-byte trailer (0, size of the last record) reads like
+// the start of an empty header; the next record is written over it. Sizes
+// and the cursor are 64-bit, so the history is limited by the disk alone,
+// and one record may hold an insertion as large as the whole text.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,22 +54,22 @@ public:
   // The log has moved to its temporary file.
   bool Spilled() const { return spilled_; }
   int64_t StreamSize() const;
-  int32_t Cursor() const { return cursor_; }
+  int64_t Cursor() const { return cursor_; }
 
-  static constexpr int32_t kHeaderSize = 13;
-  static constexpr int32_t kTrailerSize = 8;
+  static constexpr int32_t kHeaderSize = 21;
+  static constexpr int32_t kTrailerSize = 16;
   static constexpr int32_t kSpillThreshold = 0x10000;
 
 private:
   struct Header {
-    int32_t size = 0;
-    int32_t previousSize = 0;
+    int64_t size = 0;
+    int64_t previousSize = 0;
     int32_t position = 0;
     uint8_t kind = 0;
   };
   void recordUndo(TUndoKind kind, int32_t position, std::string_view oldText, std::string_view newText);
   static void putHeader(char* at, const Header& h);
-  static void putTrailer(char* at, int32_t lastSize);
+  static void putTrailer(char* at, int64_t lastSize);
   bool readHeader(int64_t at, Header& h);
   bool perform(TEditPos& pos, const Header& h, int64_t payloadAt, int direction, int32_t& start,
                int32_t& length);
@@ -77,8 +79,8 @@ private:
 
   std::unique_ptr<TStream> stream_;
   int64_t streamSize_ = 0;  // kept here: asking a file stream costs system calls
-  int32_t cursor_ = 0;
-  int32_t lastSize_ = 0;
+  int64_t cursor_ = 0;
+  int64_t lastSize_ = 0;
   Header mergeHeader_;
   bool hasMergeHeader_ = false;
   bool replaying_ = false;

@@ -485,7 +485,11 @@ TEST(EditBuffer, EnsureLineEndAddsThePreviousLinesKind) {
   EXPECT_FALSE(buffer->EnsureLineEnd(nullptr, 5));
   EXPECT_FALSE(buffer->EnsureLineEnd(nullptr, 1));
   EXPECT_EQ(buffer->GetAllText(), "a\nb\n");
-  EXPECT_FALSE(buffer->CanUndo()) << "a change without the log clears it";
+  // The line end is one more step of the history, which stays.
+  int32_t start, length;
+  ASSERT_TRUE(buffer->Undo(nullptr, start, length));
+  EXPECT_EQ(buffer->GetAllText(), "a\nb");
+  EXPECT_TRUE(buffer->CanUndo());
   auto single = Loaded("x");
   single->EnsureLineEnd(nullptr, 0);
   EXPECT_EQ(single->GetAllText(), "x\r\n");

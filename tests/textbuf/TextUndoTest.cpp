@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,40 @@ TEST(TextUndo, ReplayReachesAnOffsetBetweenTheCharactersOfALineEnd) {
   EXPECT_EQ(e.Text(), "ab");
 }
 
+TEST(TextUndo, AnOverwriteOfALongLineThatGainedATagUndoesByDeleteAndInsert) {
+  // A line too long to be rebuilt as one text piece once a tag sits in it.
+  Editing e(std::string(70000, 'y') + "\n");
+  ASSERT_TRUE(e.buffer->OverwriteText(10, "ABC", true));
+  ASSERT_TRUE(e.buffer->AddLineTag(0, 5, false, 42, 1));
+  int32_t start, length;
+  ASSERT_TRUE(e.buffer->Undo(nullptr, start, length));
+  EXPECT_EQ(e.Text(), std::string(70000, 'y') + "\n");
+  EXPECT_FALSE(e.buffer->CanUndo());
+  ASSERT_TRUE(e.buffer->Redo(nullptr, start, length));
+  EXPECT_EQ(e.Text().substr(8, 7), "yyABCyy");
+  EXPECT_FALSE(e.buffer->CanRedo());
+}
+
+TEST(TextUndo, ReplayAndLineEndsKeepABufferHeldByItsOwnerAlone) {
+  // The owner holds the buffer without a use (count 0): the temporary
+  // positions of undo, redo and EnsureLineEnd must not free it.
+  auto buffer = std::make_unique<TEditBuffer>();
+  buffer->SetText("ab");
+  {
+    TEditPos caret(buffer.get(), nullptr, TEditPos::TBorrowBuffer{});
+    caret.AttachUndo(buffer->UndoLog());
+    caret.SetPos(2);
+    ASSERT_TRUE(caret.InsertText("c"));
+  }
+  ASSERT_EQ(buffer->RefCount(), 0);
+  int32_t start, length;
+  ASSERT_TRUE(buffer->Undo(nullptr, start, length));
+  ASSERT_TRUE(buffer->Redo(nullptr, start, length));
+  EXPECT_FALSE(buffer->EnsureLineEnd(nullptr, 0));
+  EXPECT_EQ(buffer->GetAllText(), "abc\r\n");
+  EXPECT_EQ(buffer->RefCount(), 0);
+}
+
 TEST(TextUndo, AnEmptyLogHasNothingToReplay) {
   TRefPtr<TEditBuffer> buffer(new TEditBuffer());
   EXPECT_FALSE(buffer->CanUndo());
@@ -130,7 +165,7 @@ TEST(TextUndo, ABadRecordFailsAndLeavesTheCursor) {
   // An overwrite whose old text does not have the new text's length, and a
   // kind that is never written: neither may be replayed.
   e.Log().Record(ukOverwrite, 0, "abc", "12");
-  const int32_t cursor = e.Log().Cursor();
+  const int64_t cursor = e.Log().Cursor();
   int32_t start, length;
   EXPECT_FALSE(e.buffer->Undo(nullptr, start, length));
   EXPECT_EQ(e.Log().Cursor(), cursor);
