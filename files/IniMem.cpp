@@ -51,6 +51,12 @@ bool isHeaderLine(std::string_view line) {
   return p < line.size() && line[p] == '[';
 }
 
+// A section name must come back from its header line as the same name.
+void checkSectionName(std::string_view name) {
+  if (holdsLineBreak(name) || name.find(']') != std::string_view::npos || (!name.empty() && name[0] == ';'))
+    throw EIniFileException(Format("Invalid section name \"%s\"", name));
+}
+
 // A section's lines must read back as lines of that section.
 void checkLineText(std::string_view text) {
   if (holdsLineBreak(text)) throw EIniFileException("A line of a section cannot hold a line break");
@@ -397,8 +403,7 @@ bool TMemoryIniFile::ValueExists(const std::string& section, const std::string& 
 // ---- TMemoryIniFile: writing -----------------------------------------------
 
 void TMemoryIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
-  if (holdsLineBreak(section) || section.find(']') != std::string::npos)
-    throw EIniFileException(Format("Invalid section name \"%s\"", section));
+  checkSectionName(section);
   if (ident.empty() || holdsLineBreak(ident) || ident.find('=') != std::string::npos || isIniBlank(ident[0]) ||
       ident[0] == '[' || ident[0] == ';' || ident[0] == '#')
     throw EIniFileException(Format("Invalid key name \"%s\"", ident));
@@ -422,6 +427,7 @@ void TMemoryIniFile::WriteString(const std::string& section, const std::string& 
 
 TMemIniSection& TMemoryIniFile::sectionForWrite(const std::string& name) {
   if (TMemIniSection* s = FindSection(name)) return *s;
+  checkSectionName(name);
   if (!sections_.empty()) {
     // Keep the new section apart from the last one by a blank line.
     TMemIniSection& last = *sections_.back();
@@ -456,8 +462,7 @@ void TMemoryIniFile::DeleteKey(const std::string& section, const std::string& id
 
 void TMemoryIniFile::UpdateFile() {
   if (readOnly_ || FileName().empty()) return;
-  SaveToFile(FileName());
-  stamp_ = TFileStamp::Of(FileName());
+  stamp_ = ReplaceFileContent(FileName(), GetText());
   modified_ = false;
 }
 
@@ -523,6 +528,8 @@ void TMemoryIniFile::Merge(TCustomIniFile& source, bool wholeSections) {
   auto* memorySource = dynamic_cast<TMemoryIniFile*>(&source);
   TStringList names;
   source.ReadSections(names);
+  // Refused before anything changes, so that a bad name merges nothing.
+  for (int i = 0; i < names.Count(); ++i) checkSectionName(names.Item(i));
   BeginUpdate();
   try {
     for (int i = 0; i < names.Count(); ++i) {

@@ -103,7 +103,8 @@ public:
   ~TMemoryIniFile() override;
 
   std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) override;
-  // Raises EIniFileException for a section name holding CR, LF or "]", and
+  // Raises EIniFileException for a section name holding CR, LF or "]", or
+  // starting with ";" (so do Merge and every other way to add a section), and
   // for a key that is empty, holds CR, LF or "=", or starts with a blank,
   // "[", ";" or "#"; and for a value holding CR or LF. Such texts would make
   // lines that read back differently or not at all.

@@ -232,6 +232,22 @@ TEST(MemoryIniFile, UpdateFileIsAtomicKeepsTheModeAndReportsFailure) {
   EXPECT_FALSE(fs::exists(lost));
 }
 
+TEST(MemoryIniFile, AnOutsideReplaceRightAfterUpdateFileIsSeen) {
+  TTempDir dir;
+  std::string file = dir / "m.ini";
+  TMemoryIniFile ini(file);
+  ini.WriteString("A", "k", "mine");
+  // Another program replaces the file the moment ours is in place.
+  SetAfterReplaceHook([&] {
+    WriteTestFile(file + ".new", "[A]\nk=theirs\n");
+    fs::rename(file + ".new", file);
+  });
+  ini.UpdateFile();
+  SetAfterReplaceHook(nullptr);
+  EXPECT_TRUE(ini.ReloadIfChanged(true));
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "theirs");
+}
+
 TEST(MemoryIniFile, ReloadIfChangedSeesEveryChangeOnDisk) {
   TTempDir dir;
   std::string file = dir / "r.ini";

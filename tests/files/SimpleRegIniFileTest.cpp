@@ -270,3 +270,49 @@ TEST_F(SimpleRegIniFileTest, NamesStayInsideTheStore) {
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"machine.reg", "user.reg", "user.reg.lock"}));
 }
+
+TEST_F(SimpleRegIniFileTest, SectionNamesThatWouldReadBackDifferentlyAreNotMerged) {
+  TSimpleRegIniFile reg("Software\\Orvel\\MergeNames");
+  for (const std::string& bad : {"x]y"s, "two\nlines"s, ";comment"s}) {
+    reg.EraseSection("good");
+    reg.WriteString(bad, "k", "1");
+    reg.WriteString("good", "k", "2");
+    TMemoryIniFile whole;
+    EXPECT_THROW(whole.Merge(reg, true), EIniFileException) << bad;
+    EXPECT_EQ(whole.GetText(), "") << "nothing is merged when a name is refused";
+    reg.EraseSection(bad);
+  }
+  TMemoryIniFile direct;
+  EXPECT_THROW(direct.WriteString(";x", "k", "v"), EIniFileException);
+}
+
+TEST_F(SimpleRegIniFileTest, WritesOfNamesTheRegistryCannotHoldRaise) {
+  TSimpleRegIniFile ini("Software\\Orvel\\Names");
+  EXPECT_THROW(ini.WriteString("A\\\\B", "k", "v"), ERegistryError);
+  EXPECT_THROW(ini.WriteString(std::string(300, 's'), "k", "v"), ERegistryError);
+  EXPECT_THROW(ini.WriteInteger("S", std::string(kRegMaxValueNameLength + 1, 'v'), 1), ERegistryError);
+  EXPECT_THROW(ini.WriteBool("S", std::string(kRegMaxValueNameLength + 1, 'v'), true), ERegistryError);
+  ini.WriteString("A\\B", "k", "v");  // a subkey path is a valid section
+  EXPECT_EQ(ini.ReadString("A\\B", "k", ""), "v");
+  TSimpleRegIniFile readOnly("Software\\Orvel\\Names", std::nullopt, false);
+  readOnly.WriteString("A\\\\B", "k", "v");  // a read-only store ignores writes
+}
+
+TEST_F(SimpleRegIniFileTest, ChangeSectionIsOneLockedUpdate) {
+  TSimpleRegIniFile ini("Software\\Orvel\\Changes");
+  ini.WriteString("S", "n", "1");
+  int writes = 0;
+  TRegistryRoot::SetBeforeReplaceHook([&] { ++writes; });
+  bool changed = ini.ChangeSection("S", [](TRegNode& node) {
+    uint32_t n = static_cast<uint32_t>(std::stoi(TSimpleRegIniFile::ValueText(*node.FindValue("n")).value()));
+    node.SetValue("n", TRegValue::String(std::to_string(n + 1)));
+    node.SetValue("m", TRegValue::DWord(n));
+    return true;
+  });
+  TRegistryRoot::SetBeforeReplaceHook(nullptr);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(ini.ReadString("S", "n", ""), "2");
+  EXPECT_EQ(ini.ReadInteger("S", "m", 0), 1);
+  EXPECT_THROW(ini.ChangeSection("A\\\\B", [](TRegNode&) { return true; }), ERegistryError);
+}

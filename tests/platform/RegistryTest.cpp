@@ -406,3 +406,40 @@ TEST(RegistryFolders, TheUserFolderFollowsTheEnvironment) {
       ::unsetenv(s.name);
   }
 }
+
+TEST_F(RegistryTest, AnOutsideReplaceRightAfterOurWriteIsNotMissed) {
+  TRegKey key = userKey("Software\\Orvel");
+  key.SetString("a", "1");
+  // Another program replaces the file the moment ours is in place.
+  SetAfterReplaceHook([&] {
+    WriteTestFile(userFile_ + ".other", "orvel-registry 1\n[Software\\Orvel]\n\"a\"=sz:\"outside\"\n");
+    std::filesystem::rename(userFile_ + ".other", userFile_);
+  });
+  key.SetString("a", "2");
+  SetAfterReplaceHook(nullptr);
+  EXPECT_EQ(key.GetValue("a")->Data, "outside");
+}
+
+TEST_F(RegistryTest, AKeyWithManyValuesParsesInLinearTime) {
+  // A scan per value made this take minutes; it takes well under a second.
+  constexpr int kValues = 200000;
+  std::string text = "orvel-registry 1\n[K]\n";
+  for (int i = 0; i < kValues; ++i) text += "\"value" + std::to_string(i) + "\"=dword:00000001\n";
+  text += "\"VALUE7\"=dword:00000002\n";  // the same name in another case replaces it
+  pid_t child = spawn([&] {
+    ::alarm(60);
+    std::unique_ptr<TRegNode> root = ParseRegistryText(text, "big.reg");
+    const TRegNode* k = root->FindSubKey("k");
+    uint32_t n = 0;
+    if (!k || k->Values.size() != kValues) return 1;
+    if (!k->FindValue("Value7")->GetDWord(n) || n != 2) return 2;
+    if (!k->FindValue("value199999") || k->FindValue("value200000")) return 3;
+    TRegNode copy;
+    for (int i = 0; i < 1000; ++i) copy.SetValue("v" + std::to_string(i), TRegValue::DWord(static_cast<uint32_t>(i)));
+    for (int i = 0; i < 1000; i += 2) copy.DeleteValue("V" + std::to_string(i));
+    if (copy.Values.size() != 500 || copy.Values.front().first != "v1" || !copy.FindValue("v999")->GetDWord(n) || n != 999)
+      return 4;
+    return 0;
+  });
+  EXPECT_EQ(waitFor(child), 0);
+}
