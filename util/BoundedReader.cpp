@@ -16,3 +16,9 @@ void TBoundedReader::Outside(uint64_t offset, uint64_t length) const {
   throw EBoundsError(Format("The data ends before offset %d (%d bytes wanted, %d bytes present)", offset, length,
                             size_));
 }
+
+void TBoundedReader::RaiseOutside(uint64_t offset, uint64_t length) const {
+  Outside(offset, length);
+  // An owner's Outside must raise; should one return, the miss still never reads.
+  TBoundedReader::Outside(offset, length);
+}

@@ -64,7 +64,7 @@ public:
   std::string CString(uint64_t offset, size_t maxLength = 4096) const;
 
   // Raises the reader's error for [offset, offset + length).
-  [[noreturn]] void RaiseOutside(uint64_t offset, uint64_t length) const { Outside(offset, length); }
+  [[noreturn]] void RaiseOutside(uint64_t offset, uint64_t length) const;
 
   static uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
   static uint32_t Load32(const uint8_t* p) {
