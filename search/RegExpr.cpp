@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "search/RegExprCompiler.h"
 
 void TRegExpr::Error(const std::string& message) { throw ERegExpr(message); }
@@ -31,14 +32,28 @@ void TRegExpr::SetExpression(std::string_view text) {
   }
   expression_.assign(text);
   assigned_ = true;
+  compile();
+}
+
+void TRegExpr::compile() {
   compileError_.clear();
   program_ = RegExprProgram();
   try {
-    program_ = compileRegExpr(expression_);
+    program_ = compileRegExpr(expression_, ignoreCase_ ? AnsiCodePage().LowerTable().data() : nullptr);
   } catch (const RegExprFailure& failure) {
     compileError_ = failure.message;
     fail(compileError_);
   }
+}
+
+void TRegExpr::SetIgnoreCase(bool value) {
+  if (value == ignoreCase_) return;
+  ignoreCase_ = value;
+  if (assigned_) compile();
+}
+
+const std::string& TRegExpr::RequiredLiteral() const {
+  return program_.firstLiteral.empty() ? program_.requiredLiteral : program_.firstLiteral;
 }
 
 bool TRegExpr::Exec(std::string_view subject) { return ExecFrom(subject, 0); }
@@ -54,6 +69,10 @@ bool TRegExpr::ExecFrom(std::string_view subject, int startOffset) {
     length = static_cast<const char*>(zero) - subject.data();
   if (length >= static_cast<size_t>(INT_MAX)) fail("Exec: subject too long");
   subject_.assign(subject.data(), length);
+  if (ignoreCase_) {
+    const auto& lower = AnsiCodePage().LowerTable();
+    for (char& c : subject_) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  }
 
   try {
     matched_ = search(startOffset);

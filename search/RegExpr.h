@@ -47,6 +47,18 @@ public:
   void SetExpression(std::string_view text);
   void SetExpression(const char* text);
 
+  // Case-insensitive matching: the pattern's literal bytes and set members
+  // and every subject are folded through the ANSI code page's lower-case
+  // table (the group positions are unchanged, since folding keeps every byte
+  // in its place). Changing it recompiles the current expression.
+  bool IgnoreCase() const { return ignoreCase_; }
+  void SetIgnoreCase(bool value);
+
+  // A literal that every match contains (folded when ignoring case), or an
+  // empty text when the program has none: a caller scanning much text can
+  // skip the parts that lack it.
+  const std::string& RequiredLiteral() const;
+
   // Searches a copy of subject (up to its first zero byte) for the first
   // match; true when one is found, and the groups then describe it.
   bool Exec(std::string_view subject);
@@ -79,7 +91,10 @@ private:
   int findLiteral(const std::string& literal, int from) const;
   bool startsWithStartLiteral(int pos) const;
 
+  void compile();
+
   std::string expression_;
+  bool ignoreCase_ = false;
   bool assigned_ = false;         // an expression was set (it may have failed)
   std::string compileError_;      // why the current expression has no program
   RegExprProgram program_;

@@ -452,6 +452,24 @@ void buildSetTables(RegExprProgram& program) {
   }
 }
 
+// Maps the bytes of every literal and set operand through fold. The table
+// keeps 0 at 0 and every other byte above 0, so the operands stay
+// zero-terminated; a set may then list a byte twice, which is harmless.
+void foldOperands(RegExprProgram& program, const unsigned char* fold) {
+  std::vector<uint8_t>& code = program.code;
+  size_t node = 1;
+  while (node < code.size()) {
+    const uint8_t op = code[node];
+    size_t operand = node + RegExprNodeSize;
+    if (op == reAnyOf || op == reAnyBut || op == reExactly) {
+      for (; code[operand] != 0; ++operand)
+        if (fold[code[operand]] != 0) code[operand] = fold[code[operand]];
+      ++operand;
+    }
+    node = operand;
+  }
+}
+
 bool singleByteNodeAccepts(const RegExprProgram& program, int node, uint8_t byte) {
   switch (program.Op(node)) {
     case reAny: return true;
@@ -556,8 +574,9 @@ void analyseTopLevel(RegExprProgram& program) {
 
 }  // namespace
 
-RegExprProgram compileRegExpr(std::string_view pattern) {
+RegExprProgram compileRegExpr(std::string_view pattern, const unsigned char* fold) {
   RegExprProgram program = Compiler(pattern).Run();
+  if (fold) foldOperands(program, fold);
   buildSetTables(program);
   analyseTopLevel(program);
   return program;

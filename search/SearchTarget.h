@@ -1,0 +1,62 @@
+#pragma once
+// What the find and replace commands work on: a text (as a search source),
+// its selection and, for replacing, its editing. The text views and the
+// editing control implement it in the Qt library; tests implement it over a
+// plain string.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search/FindSource.h"
+
+class TSearchTarget {
+public:
+  virtual ~TSearchTarget() = default;
+  virtual TFindSource& Source() = 0;
+  virtual int64_t SelStart() = 0;
+  virtual int64_t SelLength() = 0;
+  virtual std::string SelText() = 0;
+  // The caret keys are on: the search starts at the caret.
+  virtual bool CaretKeys() = 0;
+  // The selection can be seen in the window.
+  virtual bool SelectionVisible() = 0;
+  // Offset of the first character of the top visible line; -1 when unknown.
+  virtual int64_t TopLineOffset() = 0;
+  // The 0-based line holding the offset (progress messages).
+  virtual int64_t LineOfOffset(int64_t offset) = 0;
+  // Selects the text, scrolls it into view and shows the caret.
+  virtual void SelectMatch(int64_t pos, int64_t length) = 0;
+};
+
+class TReplaceTarget : public TSearchTarget {
+public:
+  // The bracket around one replace command: one update of the buffer, and
+  // no user input into the document while it lasts. EndUpdate repaints.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  // Replaces the text at pos as an ordinary insertion of the editor (the
+  // selection is set to the range and replaced), so that it undoes.
+  virtual void ReplaceRange(int64_t pos, int64_t length, std::string_view text) = 0;
+  virtual bool UndoRecording() = 0;
+  virtual void SetUndoRecording(bool on) = 0;
+  virtual void ClearUndoHistory() = 0;
+  // Replace all detaches the selection-change handler while it runs;
+  // reattaching calls it once.
+  virtual void DetachSelChange() {}
+  virtual void ReattachSelChange() {}
+  // Progress of replace all: the status text ("R %d") and the position
+  // (0 to 1000) shown as the thumb of the vertical scroll bar.
+  virtual void ShowStatus(const std::string& text) {}
+  virtual void ShowProgress(int permille) {}
+  // Lets pending window messages run; the document or the dialog may close.
+  virtual void ProcessMessages() {}
+  // The dialog was closed or the document went away: replace all stops.
+  // Once the document is gone, the target ignores every further call.
+  virtual bool ReplaceAborted() { return false; }
+  // One replace command at a time per target.
+  bool Replacing() const { return replacing_; }
+
+private:
+  friend class TReplaceRunGuard;
+  bool replacing_ = false;
+};

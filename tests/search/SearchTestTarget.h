@@ -1,0 +1,96 @@
+#pragma once
+// A search target over a plain string, for the tests of find and replace:
+// the text is searched as a block (TBlockFindSource) or, with lineSource,
+// through a source that hands out one line at a time, as the views of an
+// edit buffer do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/SearchTarget.h"
+
+// Serves a string line by line, never as a block; each line is copied into
+// the scratch buffer, as a source over separately stored lines would.
+class TLineOnlySource : public TFindSource {
+public:
+  explicit TLineOnlySource(const std::string& text) : text_(text) {}
+  int64_t TextLength() override { return static_cast<int64_t>(text_.size()); }
+  void CopyText(std::string& text) override { text = text_; }
+  bool LineAt(int64_t offset, TFindLine& line, std::string& scratch) override {
+    std::string copy;
+    TBlockFindSource block(text_);
+    if (!block.LineAt(offset, line, copy)) return false;
+    scratch.assign(line.Text);
+    line.Text = scratch;
+    return true;
+  }
+
+private:
+  const std::string& text_;
+};
+
+class TStringTarget : public TReplaceTarget {
+public:
+  explicit TStringTarget(std::string text, bool lineSource = false) : text(std::move(text)), lineSource_(lineSource) {}
+
+  TFindSource& Source() override {
+    if (lineSource_)
+      source_ = std::make_unique<TLineOnlySource>(text);
+    else
+      source_ = std::make_unique<TBlockFindSource>(text);
+    return *source_;
+  }
+  int64_t SelStart() override { return selStart; }
+  int64_t SelLength() override { return selLength; }
+  std::string SelText() override { return text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selLength)); }
+  bool CaretKeys() override { return caretKeys; }
+  bool SelectionVisible() override { return true; }
+  int64_t TopLineOffset() override { return 0; }
+  int64_t LineOfOffset(int64_t offset) override {
+    return std::count(text.begin(), text.begin() + std::min<int64_t>(offset, text.size()), '\n');
+  }
+  void SelectMatch(int64_t pos, int64_t length) override {
+    selStart = pos;
+    selLength = length;
+  }
+
+  void BeginUpdate() override { ++updates; }
+  void EndUpdate() override { --updates; }
+  void ReplaceRange(int64_t pos, int64_t length, std::string_view with) override {
+    EXPECT_EQ(updates, 1) << "replacements happen inside the update bracket";
+    if (recording) undoSteps.push_back(text);
+    text.replace(static_cast<size_t>(pos), static_cast<size_t>(length), with);
+    selStart = pos + static_cast<int64_t>(with.size());
+    selLength = 0;
+  }
+  bool UndoRecording() override { return recording; }
+  void SetUndoRecording(bool on) override { recording = on; }
+  void ClearUndoHistory() override { undoSteps.clear(); }
+  void DetachSelChange() override { ++detached; }
+  void ReattachSelChange() override { --detached; }
+  void ShowStatus(const std::string& status) override { statuses.push_back(status); }
+  void ProcessMessages() override {
+    if (onMessages) onMessages();
+  }
+  bool ReplaceAborted() override { return aborted; }
+
+  std::string text;
+  int64_t selStart = 0;
+  int64_t selLength = 0;
+  bool caretKeys = true;
+  int updates = 0;
+  int detached = 0;
+  bool recording = true;
+  bool aborted = false;
+  std::vector<std::string> undoSteps;
+  std::vector<std::string> statuses;
+  std::function<void()> onMessages;
+
+private:
+  bool lineSource_;
+  std::unique_ptr<TFindSource> source_;
+};
