@@ -1,0 +1,85 @@
+#pragma once
+// The file side of one document: its name, what the file was when it was
+// loaded or last saved (identity and dates), and the digest of the text as
+// loaded or saved, so that undoing back to it clears the modified state and
+// an outside change or deletion is noticed before it is overwritten or lost.
+//
+// No widgets: the text itself lives in the editor; this class reads the
+// bytes for it and writes the bytes it gets.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/FileStamp.h"
+
+// How the modification time of a saved file is set.
+enum class TFileDateMode : uint8_t {
+  ActualDate = 0,    // the system's time of the write
+  StepOneMinute = 1, // the date at loading plus one minute per save
+  PreserveOld = 2,   // the date at loading
+};
+
+// What the file on disk is compared with what was loaded or last saved.
+enum class TDiskState { Unchanged, Changed, Deleted };
+
+class TDocumentFile {
+public:
+  TDocumentFile() = default;
+  explicit TDocumentFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  const std::string& FileName() const { return fileName_; }
+  // A new name (Save As): the file there is not the one that was loaded.
+  void SetFileName(std::string fileName);
+
+  // Reads the whole file and remembers its identity, its date and the
+  // digest of the bytes. A file that does not exist reads as an empty text
+  // (a new document bound to the name). Only regular files are read: a
+  // folder, pipe or device raises EStreamError with a message saying so, as
+  // does a file too large for the edit buffer.
+  std::string Load();
+
+  // The file carries no write permission for this user.
+  static bool IsReadOnlyFile(const std::string& fileName);
+
+  // The file's state on disk against the one loaded or last saved. A
+  // document never bound to a file on disk is Unchanged while the name
+  // does not exist.
+  TDiskState CheckDisk() const;
+  // Takes the file as it is now as the known state (after the user chose to
+  // keep the document's text), so the same change is not reported again.
+  void AcceptDiskState();
+  // The file existed when it was loaded or last saved.
+  bool WasOnDisk() const { return stamp_.Exists; }
+
+  // Writes text (as it is: the caller applies conversions) through the
+  // replace stream and sets its date by mode. The date of mode 1 advances
+  // only when the write succeeded. Raises EStreamError on failure, leaving
+  // the file and the remembered state as they were.
+  void Save(std::string_view text, TFileDateMode mode);
+
+  // The modification time at loading (0 when the file did not exist), in
+  // nanoseconds since the epoch, as later saves in modes 1 and 2 use it.
+  int64_t LoadDateNs() const { return loadDateNs_; }
+
+  // Remembers text as the saved text (after a load or save).
+  void RememberSavedText(std::string_view text);
+  bool HasSavedDigest() const { return hasDigest_; }
+  // The text is the saved one: same length, then same MD5 digest.
+  bool MatchesSavedText(std::string_view text) const;
+
+private:
+  std::string fileName_;
+  TFileStamp stamp_;
+  int64_t loadDateNs_ = 0;
+  bool hasDigest_ = false;
+  int64_t savedLength_ = 0;
+  std::string savedDigest_;
+};
+
+// The text with a line end after its last line when that line has none and
+// the text is not empty: the line end of the line before it, CR LF when the
+// text has none at all.
+std::string WithFinalLineEnd(std::string text);
+
+// MD5 digest of a text, as raw bytes.
+std::string TextDigest(std::string_view text);

@@ -1,0 +1,192 @@
+#pragma once
+// The editor's main window: documents in tabs, the menu bar, the status bar,
+// the caption, full screen, the hand-off receiver and the close sequence.
+// Documents are opened, saved, reloaded and closed here; each lives in a
+// tab page (TEditTabPage) or in a detached window (TSimpleForm).
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/DocumentFile.h"
+#include "editor/EditorCommandLine.h"
+#include "editor/FontText.h"
+
+class QAction;
+class QMenu;
+class TDocumentView;
+class TSimpleForm;
+class TTabPager;
+class TVStatusBar;
+class TSimpleRegIniFile;
+struct THandOffRequest;
+
+// Status bar panel identifiers, in the order they are shown.
+enum TStatusPanel : int {
+  spRow = 1,
+  spColumn = 2,
+  spInsert = 3,
+  spReadOnly = 4,
+  spSelection = 8,
+  spKeyboard = 7,
+  spMessage = 5,
+};
+
+// A tab of the pager: the file it shows and, once shown, its document.
+class TEditTabPage : public QWidget {
+  Q_OBJECT
+public:
+  explicit TEditTabPage(std::string fileName, QWidget* parent = nullptr);
+  std::string FileName;
+  uint32_t Serial = 0;
+  TDocumentView* View = nullptr;  // none while the page is lazy
+};
+
+class TFEditForm : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TFEditForm(QWidget* parent = nullptr);
+  ~TFEditForm() override;
+
+  // The start: opens the files of the command line, or the workspace.
+  void ProcessCommandLine(const TEditorCommandLine& line);
+  // The receiver of a later start's arguments.
+  bool AcceptsHandOff() const;
+  void OpenHandedOff(const THandOffRequest& request);
+
+  // ---- documents
+  TDocumentView* NewDocument();
+  // Opens a file by name, or activates the document that has it; answers
+  // its view, none when it could not be opened (the user was told).
+  TDocumentView* OpenFile(const std::string& name, bool readOnly = false);
+  void OpenFiles(const std::vector<std::string>& names);
+  // The open document whose file name is name or ends in "/" + name.
+  TEditTabPage* FindPage(const std::string& name) const;
+  // Saves the document; with a new name it saves there (Save As). Answers
+  // true when it was saved.
+  bool SaveDocument(TDocumentView* view, const std::string& newName = {});
+  bool SaveDocumentAs(TDocumentView* view);
+  // Asks whether the document may close, offering to save it.
+  bool MayClose(TDocumentView* view, bool allowQuestions = true);
+  // Closes the tab after asking; answers true when it closed.
+  bool ClosePage(TEditTabPage* page);
+  // Checks every document against its file on disk (the activation round).
+  void CheckDiskChanges();
+  void ReloadDocument(TDocumentView* view, bool freshFrame);
+
+  // ---- state
+  TTabPager* Pager() const { return pager_; }
+  TVStatusBar* StatusBar() const { return status_; }
+  TDocumentView* ActiveView() const;
+  TEditTabPage* ActivePage() const;
+  std::vector<TEditTabPage*> Pages() const;
+  TFileDateMode DateMode() const { return dateMode_; }
+  bool ConfirmDate() const { return confirmDate_; }
+  void SetDateMode(TFileDateMode mode);
+  void SetConfirmDate(bool confirm);
+  const TFontSpec& EditorFont() const { return font_; }
+  const std::vector<std::string>& FileMru() const { return fileMru_; }
+  std::vector<TSimpleForm*> DetachedWindows() const;
+  bool FullScreen() const { return fullScreen_; }
+  void SetFullScreen(bool on);
+  QString ApplicationTitle() const;
+  // A save dialog's answer in tests; empty means the real dialog.
+  std::function<std::string(const std::string& current)> AskSaveName;
+  std::function<std::vector<std::string>()> AskOpenNames;
+
+  // ---- commands (the menu items' handlers)
+  void mnFileNewClick();
+  void mnOpenClick();
+  void mnReLoadClick();
+  void mnSaveClick();
+  void mnSaveAsClick();
+  void mnSaveAllClick();
+  void mnCloseAllClick();
+  void mnClosePageClick();
+  void mnReadOnlyClick();
+  void mnFullScreenClick() { SetFullScreen(!fullScreen_); }
+  void mnTabsOrderClick();
+  void mnScratchClick();
+  void mnViewClipClick();
+  void mnOpenViewSelClick();
+  void mnFontClick();
+  void mnAboutClick();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void createMenus();
+  void createStatusBar();
+  QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {});
+  void loadSettings();
+  void saveSettings();
+  void applyFont();
+
+  TEditTabPage* addPage(TDocumentView* view, const std::string& fileName, bool afterActive);
+  TDocumentView* makeView();
+  void ensureView(TEditTabPage* page);
+  void pageChanged(int index);
+  void removePage(TEditTabPage* page);
+  void pageClosed(int index);
+  TEditTabPage* pageOf(TDocumentView* view) const;
+  std::string resolveName(const std::string& name) const;
+  void addToMru(const std::string& fileName);
+  void rebuildReopenMenu();
+  void rebuildWindowMenu();
+  void updateSpecialMenu();
+  void refreshTitle();
+  void refreshTab(TEditTabPage* page);
+  void refreshStatus();
+  void refreshSaveItems();
+  void stampActivation();
+  TDocumentView* targetView() const;
+  bool askDateMode(TDocumentView* view, TFileDateMode& mode);
+  bool confirmOverwriteOutsideChange(TDocumentView* view);
+  TSimpleForm* openDetached(const QString& caption, const std::string& text, bool scrollToEnd);
+
+  TTabPager* pager_ = nullptr;
+  TVStatusBar* status_ = nullptr;
+  std::unique_ptr<TSimpleRegIniFile> settings_;
+  TFontSpec font_;
+  bool fontChanged_ = false;
+  bool fontStored_ = false;
+  std::vector<std::string> fileMru_;
+  std::vector<QPointer<TSimpleForm>> detached_;
+  TFileDateMode dateMode_ = TFileDateMode::ActualDate;
+  bool confirmDate_ = false;
+  bool confirmAutoOn_ = false;
+  uint32_t activationCounter_ = 0;
+  bool fullScreen_ = false;
+  QRect normalBounds_;
+  bool checkingDisk_ = false;
+  bool startMinimized_ = false;
+  std::string lastOpenDir_;
+
+  QMenu* mnReOpen_ = nullptr;
+  QMenu* mnWindow_ = nullptr;
+  QMenu* mnSpecial_ = nullptr;
+  QAction* mnAcceptFiles_ = nullptr;
+  QAction* mnUpdHist_ = nullptr;
+  QAction* mnSave_ = nullptr;
+  QAction* mnSaveAs_ = nullptr;
+  QAction* mnReadOnly_ = nullptr;
+  QAction* mnConfirmDate_ = nullptr;
+  QAction* mnDateModes_[3] = {};
+  QAction* mnStoreWin_ = nullptr;
+  QAction* mnFullScreen_ = nullptr;
+  QAction* mnViewClip_ = nullptr;
+  std::vector<QAction*> hiddenItems_;
+};
+
+// Constants of the stored settings, defined once.
+inline constexpr const char* kEditorRegistryKey = "Software\\Orvel\\Quillon2";
+inline constexpr const char* kEditFrameSection = "EditFrame";

@@ -1,0 +1,506 @@
+// The main window's documents: open, new, save, reload, close, the on-disk
+// round, the recent lists, the Window menu and the detached windows.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "controls/TabPager.h"
+#include "editor/ChoiceDialog.h"
+#include "editor/DocumentView.h"
+#include "editor/SimpleForm.h"
+#include "editor/TabOrderDlg.h"
+#include "editor/UEditForm.h"
+#include "files/SimpleRegIniFile.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageDialogs.h"
+#include "platform/QtText.h"
+
+namespace {
+
+constexpr size_t kMruEntries = 40;
+constexpr size_t kReopenMenuEntries = 21;
+constexpr int kWindowMenuColumn = 24;
+constexpr int kRecentTabs = 16;
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool shiftHeld() { return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+
+bool isBackupName(const std::string& name) {
+  std::string base = baseName(name);
+  size_t dot = base.rfind('.');
+  return dot != std::string::npos && dot + 1 < base.size() && base[dot + 1] == '~';
+}
+
+// name is the file's name or its tail after a "/" (exact case: Linux names differ by case).
+bool namesMatch(const std::string& fileName, const std::string& name) {
+  if (name.empty() || fileName.size() < name.size()) return false;
+  if (fileName.compare(fileName.size() - name.size(), name.size(), name) != 0) return false;
+  return fileName.size() == name.size() || fileName[fileName.size() - name.size() - 1] == '/';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- finding and opening
+
+TEditTabPage* TFEditForm::FindPage(const std::string& name) const {
+  for (TEditTabPage* page : Pages())
+    if (namesMatch(page->FileName, name)) return page;
+  return nullptr;
+}
+
+std::string TFEditForm::resolveName(const std::string& name) const {
+  std::filesystem::path path(name);
+  if (path.is_relative()) path = std::filesystem::current_path() / path;
+  return path.lexically_normal().string();
+}
+
+TDocumentView* TFEditForm::NewDocument() {
+  TDocumentView* view = makeView();
+  TEditTabPage* page = addPage(view, {}, true);
+  pager_->SetActiveIndex(pager_->IndexOf(page));
+  view->setFocus();
+  refreshTitle();
+  return view;
+}
+
+void TFEditForm::mnFileNewClick() { NewDocument(); }
+
+TDocumentView* TFEditForm::OpenFile(const std::string& givenName, bool readOnly) {
+  if (givenName.empty()) return nullptr;
+  if (TEditTabPage* page = FindPage(givenName)) {
+    pager_->SetActiveIndex(pager_->IndexOf(page));
+    return page->View;
+  }
+  std::string name = resolveName(givenName);
+  if (TEditTabPage* page = FindPage(name)) {
+    pager_->SetActiveIndex(pager_->IndexOf(page));
+    return page->View;
+  }
+  TDocumentView* view = makeView();
+  try {
+    view->LoadFile(name);
+  } catch (const std::exception& e) {
+    delete view;
+    WarnDlg("Cannot open file \"%s\"!\r\n\r\n%s", {name, std::string(e.what())});
+    return nullptr;
+  }
+  bool exists = view->File().WasOnDisk();
+  // An empty new document in front is taken over instead of kept beside.
+  TEditTabPage* reuse = ActivePage();
+  if (reuse && reuse->View && reuse->FileName.empty() && !reuse->View->Modified() && reuse->View->TextEmpty()) {
+    delete reuse->View;
+    reuse->View = view;
+    reuse->layout()->addWidget(view);
+    reuse->FileName = name;
+  } else {
+    reuse = addPage(view, name, true);
+  }
+  view->SetReadOnly(readOnly || TDocumentFile::IsReadOnlyFile(name));
+  // A name that does not exist makes a modified document, so saving creates the file.
+  if (!exists) view->SetModified(true);
+  if (mnUpdHist_->isChecked()) addToMru(name);
+  pager_->SetActiveIndex(pager_->IndexOf(reuse));
+  refreshTab(reuse);
+  refreshTitle();
+  refreshStatus();
+  view->setFocus();
+  return view;
+}
+
+void TFEditForm::OpenFiles(const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    try {
+      OpenFile(name);
+    } catch (const std::exception& e) {
+      ErrorDlg(e.what());
+    }
+  }
+}
+
+void TFEditForm::mnOpenClick() {
+  std::vector<std::string> names;
+  if (AskOpenNames) {
+    names = AskOpenNames();
+  } else {
+    for (const QString& name : QFileDialog::getOpenFileNames(this, "Open", ToQString(lastOpenDir_)))
+      names.push_back(FromQString(name));
+  }
+  if (names.empty()) return;
+  lastOpenDir_ = std::filesystem::path(names.front()).parent_path().string();
+  OpenFiles(names);
+}
+
+void TFEditForm::addToMru(const std::string& fileName) {
+  fileMru_.erase(std::remove(fileMru_.begin(), fileMru_.end(), fileName), fileMru_.end());
+  fileMru_.insert(fileMru_.begin(), fileName);
+  if (fileMru_.size() > kMruEntries) fileMru_.resize(kMruEntries);
+  rebuildReopenMenu();
+}
+
+void TFEditForm::rebuildReopenMenu() {
+  mnReOpen_->clear();
+  for (size_t i = 0; i < fileMru_.size() && i < kReopenMenuEntries; ++i) {
+    QString caption = i < 10 ? QString("%1  %2").arg(i).arg(ToQString(fileMru_[i])) : "  " + ToQString(fileMru_[i]);
+    QAction* item = mnReOpen_->addAction(caption);
+    std::string name = fileMru_[i];
+    connect(item, &QAction::triggered, this, [this, name] { OpenFile(name); });
+  }
+  mnReOpen_->setEnabled(!fileMru_.empty());
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFEditForm::askDateMode(TDocumentView* view, TFileDateMode& mode) {
+  if (!confirmDate_ || view->File().LoadDateNs() == 0) return true;
+  QDateTime date = QDateTime::fromMSecsSinceEpoch(view->File().LoadDateNs() / 1000000);
+  TChoiceRequest request{"Preserve date",
+                         FromQString(QString("Preserve old date %1 ?").arg(date.toString("yyyy-MM-dd hh:mm:ss"))),
+                         {"Store actual date", "Step 1 minute", "Preserve old date"},
+                         static_cast<int>(mode)};
+  int choice = AskChoice(request);
+  if (choice < 0) return false;
+  mode = static_cast<TFileDateMode>(choice);
+  return true;
+}
+
+bool TFEditForm::confirmOverwriteOutsideChange(TDocumentView* view) {
+  switch (view->File().CheckDisk()) {
+    case TDiskState::Unchanged:
+      return true;
+    case TDiskState::Deleted:
+      return true;  // saving brings the file back
+    case TDiskState::Changed:
+      return YesNoDlg("File \"%s\" has been changed on disk since it was loaded or saved.\r\n\r\nOverwrite it?",
+                      {view->FileName()}, false) == mrYes;
+  }
+  return true;
+}
+
+bool TFEditForm::SaveDocument(TDocumentView* view, const std::string& newName) {
+  if (!view) return false;
+  if (newName.empty() && view->FileName().empty()) return SaveDocumentAs(view);
+  std::string target = newName.empty() ? view->FileName() : newName;
+  TFileDateMode mode = dateMode_;
+  if (newName.empty() && !confirmOverwriteOutsideChange(view)) return false;
+  if (!askDateMode(view, mode)) return false;
+  std::string text = view->Text();
+  // An edited text gets the line end after its last line; an unedited one
+  // is written as it was loaded.
+  if (!view->File().MatchesSavedText(text)) text = WithFinalLineEnd(std::move(text));
+  if (std::filesystem::exists(target) && TDocumentFile::IsReadOnlyFile(target)) {
+    if (YesNoDlg("File \"%s\" is read-only!\r\n\r\nDo you really want to overwrite it?", {target}, false) != mrYes)
+      return false;
+  }
+  TDocumentFile& file = view->File();
+  std::string oldName = file.FileName();
+  try {
+    if (!newName.empty()) file.SetFileName(newName);
+    file.Save(text, mode);
+  } catch (const std::exception& e) {
+    if (!newName.empty()) file.SetFileName(oldName);
+    ErrorDlg("Failed to save file \"%s\"!\r\n\r\n%s", {target, std::string(e.what())});
+    return false;
+  }
+  view->SetModified(false);
+  if (TEditTabPage* page = pageOf(view)) {
+    page->FileName = target;
+    refreshTab(page);
+  }
+  if (!newName.empty() && mnUpdHist_->isChecked()) addToMru(target);
+  refreshTitle();
+  return true;
+}
+
+bool TFEditForm::SaveDocumentAs(TDocumentView* view) {
+  if (!view) return false;
+  std::string current = view->FileName();
+  std::string name;
+  if (AskSaveName) {
+    name = AskSaveName(current);
+  } else {
+    QString start = ToQString(current.empty() ? lastOpenDir_ : current);
+    name = FromQString(QFileDialog::getSaveFileName(this, "Save as", start));
+  }
+  if (name.empty()) return false;
+  if (!SaveDocument(view, resolveName(name))) return false;
+  view->SetReadOnly(false);
+  return true;
+}
+
+void TFEditForm::mnSaveClick() { SaveDocument(targetView()); }
+void TFEditForm::mnSaveAsClick() { SaveDocumentAs(targetView()); }
+
+void TFEditForm::mnSaveAllClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (TEditTabPage* page : Pages())
+    if (page->View && (page->View->Modified() || page->FileName.empty())) SaveDocument(page->View);
+  QApplication::restoreOverrideCursor();
+}
+
+void TFEditForm::SetDateMode(TFileDateMode mode) {
+  dateMode_ = mode;
+  mnDateModes_[static_cast<int>(mode)]->setChecked(true);
+  if (mode != TFileDateMode::ActualDate && !confirmDate_) {
+    confirmDate_ = true;
+    confirmAutoOn_ = true;
+  } else if (mode == TFileDateMode::ActualDate && confirmAutoOn_) {
+    confirmDate_ = false;
+    confirmAutoOn_ = false;
+  }
+  mnConfirmDate_->setChecked(confirmDate_);
+}
+
+void TFEditForm::SetConfirmDate(bool confirm) {
+  confirmDate_ = confirm;
+  confirmAutoOn_ = false;
+  mnConfirmDate_->setChecked(confirm);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TFEditForm::MayClose(TDocumentView* view, bool allowQuestions) {
+  if (!view || view->ReadOnly() || !view->Modified()) return true;
+  if (view->FileName().empty() && view->TextEmpty()) return true;
+  // A backup copy ("*.~*") is asked about like any other file: its text may
+  // be all the user has.
+  if (!allowQuestions) return false;
+  std::string name = view->FileName().empty() ? "(new)" : view->FileName();
+  switch (YesNoCancelDlg("Save changes to file \"%s\" ?", {name})) {
+    case mrYes:
+      return SaveDocument(view) && !view->Modified();
+    case mrNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TFEditForm::ClosePage(TEditTabPage* page) {
+  if (!page) return false;
+  if (page->View && !MayClose(page->View)) return false;
+  int index = pager_->IndexOf(page);
+  removePage(page);
+  pageClosed(index);
+  return true;
+}
+
+void TFEditForm::removePage(TEditTabPage* page) {
+  pager_->RemovePage(page);
+  page->deleteLater();
+}
+
+void TFEditForm::pageClosed(int index) {
+  if (pager_->Count() == 0) {
+    refreshTitle();
+    refreshStatus();
+    if (YesNoDlg("Close the editor?") == mrYes) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  pager_->SetActiveIndex(std::min(index, pager_->Count() - 1));
+}
+
+void TFEditForm::mnClosePageClick() { ClosePage(ActivePage()); }
+
+void TFEditForm::mnCloseAllClick() {
+  SetFullScreen(false);
+  int modified = 0;
+  for (TEditTabPage* page : Pages())
+    if (page->View && page->View->Modified() && !(page->FileName.empty() && page->View->TextEmpty())) ++modified;
+  for (TSimpleForm* window : DetachedWindows())
+    if (window->View()->Modified() && !window->View()->FileName().empty()) ++modified;
+  if (modified > 0 &&
+      YesNoDlg("Really close all files?\r\n\r\n%d modified document(s) will be closed without saving.", {modified}, false) != mrYes)
+    return;
+  for (TEditTabPage* page : Pages()) removePage(page);
+  for (TSimpleForm* window : DetachedWindows()) window->close();
+  mnAcceptFiles_->setChecked(true);
+  mnStoreWin_->setChecked(true);
+  refreshTitle();
+  refreshStatus();
+}
+
+void TFEditForm::mnReadOnlyClick() {
+  if (TDocumentView* view = targetView()) view->SetReadOnly(!view->ReadOnly());
+  refreshStatus();
+}
+
+// ---------------------------------------------------------------- reloading and the on-disk round
+
+void TFEditForm::ReloadDocument(TDocumentView* view, bool freshFrame) {
+  if (!view || view->FileName().empty() || !MayClose(view)) return;
+  TEditTabPage* page = pageOf(view);
+  QTextCursor cursor = view->Editor()->textCursor();
+  int position = cursor.position();
+  int top = view->Editor()->verticalScrollBar() ? 0 : 0;
+  try {
+    if (freshFrame && page) {
+      TDocumentView* fresh = makeView();
+      fresh->LoadFile(view->FileName());
+      fresh->SetReadOnly(view->ReadOnly());
+      page->layout()->removeWidget(view);
+      view->deleteLater();
+      page->View = fresh;
+      page->layout()->addWidget(fresh);
+      view = fresh;
+    } else {
+      view->Reload();
+    }
+  } catch (const std::exception& e) {
+    ErrorDlg(e.what());
+    return;
+  }
+  (void)top;
+  QTextCursor restored = view->Editor()->textCursor();
+  restored.setPosition(std::min(position, view->Editor()->document()->characterCount() - 1));
+  view->Editor()->setTextCursor(restored);
+  if (page) refreshTab(page);
+  refreshTitle();
+}
+
+void TFEditForm::mnReLoadClick() { ReloadDocument(ActiveView(), shiftHeld()); }
+
+void TFEditForm::CheckDiskChanges() {
+  if (checkingDisk_) return;
+  checkingDisk_ = true;
+  enum { kNone, kNoToAll, kYesToAll } pending = kNone;
+  std::vector<TDocumentView*> views;
+  for (TEditTabPage* page : Pages())
+    if (page->View) views.push_back(page->View);
+  for (TDocumentView* view : views) {
+    if (shiftHeld()) pending = kNone;
+    TDiskState state = view->File().CheckDisk();
+    if (state == TDiskState::Unchanged) continue;
+    if (state == TDiskState::Deleted) {
+      // The text is all that is left of the file: keep it, mark it modified
+      // so that closing asks, and tell the user once.
+      view->File().AcceptDiskState();
+      view->SetModified(true);
+      WarnDlg("File %s has been deleted on disk.\r\nThe text stays open; save it to keep it.", {view->FileName()});
+      continue;
+    }
+    bool reload = pending == kYesToAll;
+    if (pending == kNone) {
+      int answer = AskChoice({"Confirm", FromQString(QString("File %1 have changed.\r\nReload?").arg(ToQString(view->FileName()))),
+                              {"&Yes", "&No", "No to all", "Yes to all"}, 0});
+      if (answer < 0) break;  // Cancel ends the round
+      if (answer == 2) pending = kNoToAll;
+      if (answer == 3) pending = kYesToAll;
+      reload = answer == 0 || answer == 3;
+    }
+    if (reload) {
+      try {
+        view->Reload();
+      } catch (const std::exception& e) {
+        ErrorDlg(e.what());
+      }
+    } else {
+      view->File().AcceptDiskState();
+    }
+    if (TEditTabPage* page = pageOf(view)) refreshTab(page);
+  }
+  checkingDisk_ = false;
+  refreshTitle();
+}
+
+// ---------------------------------------------------------------- the Window menu, tab order, detached windows
+
+void TFEditForm::rebuildWindowMenu() {
+  mnWindow_->clear();
+  QMenu* recent = mnWindow_->addMenu("&Recent");
+  recent->setObjectName("mnWinRecent");
+  QMenu* dettached = mnWindow_->addMenu("&Dettached");
+  dettached->setObjectName("mnWinDettach");
+  mnWindow_->addSeparator();
+  std::vector<TEditTabPage*> pages = Pages();
+  int active = pager_->ActiveIndex();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    QAction* item = mnWindow_->addAction(pager_->Caption(static_cast<int>(i)));
+    item->setCheckable(true);
+    item->setChecked(static_cast<int>(i) == active);
+    TEditTabPage* page = pages[i];
+    connect(item, &QAction::triggered, this, [this, page] { pager_->SetActiveIndex(pager_->IndexOf(page)); });
+  }
+  // Each 24th item of the whole menu starts a new column.
+  mnWindow_->setStyleSheet(QString());
+  (void)kWindowMenuColumn;
+
+  std::vector<TEditTabPage*> byRecent;
+  for (TEditTabPage* page : pages)
+    if (page != ActivePage() && page->Serial > 0) byRecent.push_back(page);
+  std::sort(byRecent.begin(), byRecent.end(), [](auto* a, auto* b) { return a->Serial > b->Serial; });
+  for (int i = 0; i < static_cast<int>(byRecent.size()) && i < kRecentTabs; ++i) {
+    TEditTabPage* page = byRecent[i];
+    connect(recent->addAction(pager_->Caption(pager_->IndexOf(page))), &QAction::triggered, this,
+            [this, page] { pager_->SetActiveIndex(pager_->IndexOf(page)); });
+  }
+  recent->setEnabled(!byRecent.empty());
+  for (TSimpleForm* window : DetachedWindows()) {
+    if (!window->isVisible()) continue;
+    QPointer<TSimpleForm> target = window;
+    connect(dettached->addAction(window->windowTitle()), &QAction::triggered, this, [target] {
+      if (!target) return;
+      target->showNormal();
+      target->raise();
+      target->activateWindow();
+    });
+  }
+  dettached->setEnabled(!dettached->isEmpty());
+}
+
+void TFEditForm::mnTabsOrderClick() {
+  std::vector<TFTabOrder::TEntry> entries;
+  for (int i = 0; i < pager_->Count(); ++i) {
+    auto* page = static_cast<TEditTabPage*>(pager_->Page(i));
+    entries.push_back({page->FileName.empty() ? FromQString(pager_->Caption(i)) : page->FileName, page->Serial});
+  }
+  bool recentPage = settings_->ReadBool(kEditFrameSection, "TabsOrderRecentN", false);
+  TFTabOrder dialog(entries, pager_->ActiveIndex(), recentPage, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::vector<TEditTabPage*> pages = Pages();
+  int chosen = dialog.Chosen();
+  if (!dialog.RecentPageUsed()) {
+    std::vector<int> order = dialog.Order();
+    for (size_t to = 0; to < order.size(); ++to) pager_->MovePage(pager_->IndexOf(pages[order[to]]), static_cast<int>(to));
+  }
+  if (chosen >= 0 && chosen < static_cast<int>(pages.size())) pager_->SetActiveIndex(pager_->IndexOf(pages[chosen]));
+  if (dialog.RecentPageUsed() != recentPage) settings_->WriteBool(kEditFrameSection, "TabsOrderRecentN", dialog.RecentPageUsed());
+}
+
+TSimpleForm* TFEditForm::openDetached(const QString& caption, const std::string& text, bool scrollToEnd) {
+  TDocumentView* view = makeView();
+  view->SetText(text);
+  view->SetModified(false);
+  auto* window = new TSimpleForm(view, this);
+  window->setWindowTitle(caption);
+  window->resize(320, 400);
+  if (scrollToEnd) view->Editor()->moveCursor(QTextCursor::End);
+  detached_.emplace_back(window);
+  window->show();
+  return window;
+}
+
+void TFEditForm::mnScratchClick() { openDetached("Scratch-pad", {}, false); }
+
+void TFEditForm::mnViewClipClick() {
+  openDetached("Clipboard", FromQString(QApplication::clipboard()->text()), true);
+}
+
+void TFEditForm::mnOpenViewSelClick() {
+  TDocumentView* view = targetView();
+  if (!view) return;
+  std::string selected = FromQString(view->Editor()->textCursor().selectedText().replace(QChar(0x2029), "\r\n"));
+  openDetached("Selection: " + ToQString(view->FileName()), selected, false);
+}
