@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -20,10 +18,13 @@
 #include "platform/StringList.h"
 #include "util/DiagLog.h"
 #include "view/GutterOptions.h"
+#include "view/MouseMode.h"
 #include "view/ScrollFactor.h"
 #include "view/TabExpansion.h"
+#include "view/ViewFont.h"
 #include "view/ViewStrings.h"
 #include "view/ViewTextPos.h"
+#include "view/WinTimer.h"
 
 namespace {
 
@@ -35,14 +36,9 @@ int64_t clampedSum(int64_t base, int64_t delta, int64_t lo, int64_t hi) {
   return delta <= lo - base ? lo : std::min(base + delta, hi);
 }
 
-// The Unicode character of every byte of the ANSI code page, for painting.
-QFont defaultViewFont() {
-  QFont font(kDefaultFontName);
-  QFontInfo info(font);
-  if (info.family() == kDefaultFontName && info.fixedPitch()) return font;
-  // The named font is absent: the system's fixed-pitch font stands in.
-  return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
+// The font a new view starts with: "Courier New" when the machine has it,
+// else a fixed-pitch font that stands in for it (see FixedPitchFont).
+QFont defaultViewFont() { return FixedPitchFont(QString::fromLatin1(kDefaultFontName)); }
 
 }  // namespace
 
@@ -62,11 +58,15 @@ TCustomScrivel::TCustomScrivel(QWidget* parent)
   connect(&caretTimer_, &QTimer::timeout, this, &TCustomScrivel::onCaretBlink);
   setFont(defaultViewFont());
   UpdateMetrics();
+  timer_ = std::make_unique<TWinTimer>();
+  timer_->SetWindow(this);
 }
 
 TCustomScrivel::~TCustomScrivel() {
   caretFlags_ |= cfDestroying;
   caretTimer_.stop();
+  EndMouseMode();
+  timer_->SetWindow(nullptr);
   if (highlighter_) SetHighlighter(nullptr);
   if (TViewStrings* adapter = strings_) {
     strings_ = nullptr;

@@ -29,11 +29,16 @@
 #include "platform/Colors.h"
 #include "platform/KeyCodes.h"
 #include "view/BookmarkList.h"
+#include "view/ClickCounter.h"
 #include "view/LineCharTypes.h"
 #include "view/TextPoint.h"
 
+class QMimeData;
 class QPainter;
 struct TLogSender;
+class TMouseMode;
+class TTextDragObject;
+class TWinTimer;
 class TCustomHighlighter;
 class TGutterOptions;
 class TStream;
@@ -61,6 +66,31 @@ enum TScrollCode : int {
 // Bookmark lines collected for the gutter: (display line, bookmark id).
 using TBookmarkLines = std::vector<std::pair<int64_t, int32_t>>;
 
+// Where a drag stands over a drop target.
+enum TDragState : uint8_t { dsDragEnter = 0, dsDragLeave = 1, dsDragMove = 2 };
+
+// A drag over the view as its drop-target hooks see it.
+struct TTextDrop {
+  const QMimeData* Data = nullptr;
+  // The drag object when the drag is a text drag started by a view of this
+  // process (source view, source range, text); null for other drags.
+  TTextDragObject* Source = nullptr;
+  QPoint Pos;  // viewport coordinates
+  TShiftState Shift = 0;
+  // What the drop will do: Qt::MoveAction, or Qt::CopyAction with Ctrl or
+  // when the source offers no move. A hook may change it.
+  Qt::DropAction Action = Qt::IgnoreAction;
+};
+
+// Identifiers of the view's multiplexed timers.
+enum TViewTimerId : uint32_t {
+  kAutoScrollTimer = 289,
+  kPanStepTimer = 291,
+  kDelayedClickTimer = 402,
+  kDragStartTimer = 404,
+  kMiddleButtonTimer = 405,
+};
+
 class TCustomScrivel : public QAbstractScrollArea, public THighlightedView {
   Q_OBJECT
 
@@ -73,6 +103,11 @@ public:
       std::function<void(TCustomScrivel* sender, QPainter& canvas, const QRect& rect, int64_t row)>;
   using TGutterClickEvent = std::function<void(TCustomScrivel* sender, Qt::MouseButton button,
                                                TShiftState shift, int32_t column, int64_t line)>;
+  using TMouseEvent =
+      std::function<void(TCustomScrivel* sender, Qt::MouseButton button, TShiftState shift, int x, int y)>;
+  using TMouseMoveEvent = std::function<void(TCustomScrivel* sender, TShiftState shift, int x, int y)>;
+  using TMouseWheelEvent =
+      std::function<void(TCustomScrivel* sender, TShiftState shift, int delta, QPoint point, bool& handled)>;
 
   // Text selections above this many characters are not copied.
   static constexpr int64_t kMaxSelText = 0x1000000;
@@ -123,6 +158,12 @@ public:
   TFocusEvent OnFocus;
   TDrawGutterEvent OnDrawGutter;
   TGutterClickEvent OnGutterClick;
+  // The control's mouse events, fired by the mouse handlers below (viewport
+  // coordinates); a wheel handler that sets `handled` takes the wheel step.
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TMouseWheelEvent OnMouseWheel;
 
   // ---- virtual operations, in their fixed order
   // Paints the lines meeting `region` (client coordinates of the viewport).
@@ -199,6 +240,79 @@ public:
   // whether the text reached the clipboard or OnCopyText took it.
   virtual bool CopyTextOut(std::string text);
 
+  // ---- mouse (viewport coordinates)
+  // The view's mouse handling: click counting, word and line selection,
+  // column selection with Alt, text drags from inside the selection, panning
+  // with the middle button. A subclass may override a handler and call the
+  // view's own for the rest. The Qt mouse events arrive here, with the
+  // event's timestamp as the message time (MessageTime()).
+  virtual void MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
+  // The clicks counted at the last mouse-down: 1 single, 2 double, 3 triple.
+  int ClickCount() const { return clicks_.Count; }
+  // Milliseconds of the mouse or wheel message being handled.
+  uint64_t MessageTime() const { return messageTime_; }
+  void SetMessageTime(uint64_t time) { messageTime_ = time; }
+  // The current mouse mode (selection drag, column selection, panning) or none.
+  TMouseMode* MouseMode() const { return mouseMode_.get(); }
+  // Frees the current mouse mode (ending a panning, say).
+  void EndMouseMode();
+  // Whether the view holds the mouse: from a press to its release, and while
+  // a panning that goes on after a quick click holds it explicitly.
+  bool MouseCaptured() const { return captured_; }
+  void SetMouseCapture(bool capture);
+  // The multiplexed timers (automatic scrolling, panning, delayed click,
+  // drag start, middle-button pause); see TViewTimerId.
+  TWinTimer* Timer() const { return timer_.get(); }
+  // Ignores the middle button for the given milliseconds (an activating
+  // click of the window must not start panning).
+  void SuppressMiddleButton(int milliseconds);
+  bool MiddleButtonSuppressed() const { return middleSuppressed_; }
+  // The panning icon: drawn centred on `origin` over the text until hidden;
+  // the caret stays hidden meanwhile.
+  bool CanShowPanIcon() const { return charWidth_ > 0 && lineHeight_ > 0; }
+  void ShowPanIcon(QPoint origin);
+  void HidePanIcon();
+  bool PanIconShown() const { return panIconShown_; }
+  QPoint PanIconOrigin() const { return panOrigin_; }
+
+  // ---- text drag source
+  // Arms a text drag of the selection: with `immediate` it starts now,
+  // otherwise once the held mouse moves the platform's drag distance from
+  // the press. A drag runs only with the button held.
+  void BeginDrag(bool immediate);
+  bool DragPending() const { return dragPending_; }
+  // Supplies the drag object; without one given the view makes a
+  // TTextDragObject of the selection. Leaves it null when the selected text
+  // cannot be read in full (larger than kMaxSelText): no drag starts then.
+  virtual void DoStartDrag(TTextDragObject*& dragObject);
+  // Runs the drag with the platform (QDrag: "text/plain" and the exact
+  // bytes) and answers what the target did. Tests override it to drop
+  // without a platform drag loop.
+  virtual Qt::DropAction RunDrag(TTextDragObject& drag);
+  // Called on the source after every text drag with what the target did.
+  // An editor removes the source text here after a move into another
+  // control, unless the target marked the drag SourceHandled (a move inside
+  // the same editor, done by the target as one undo step). The view only
+  // reads its text and does nothing.
+  virtual void EndDrag(TTextDragObject& drag, Qt::DropAction action);
+
+  // ---- drop target
+  // Called when a drag enters (dsDragEnter), moves over (dsDragMove) or
+  // leaves (dsDragLeave) the view; answers whether a drop here would be
+  // accepted, and may set drop.Action. The view refuses every drop; an
+  // editor accepts text, typically showing ShowDropCaret at the point.
+  virtual bool DragOver(TTextDrop& drop, TDragState state);
+  // A drop the last DragOver accepted; drop.Action tells the source what
+  // happened (IgnoreAction when nothing was inserted).
+  virtual void DragDrop(TTextDrop& drop);
+  // The drop caret: a bar at the text point while a drag is over the view
+  // (drawn whether or not the view has the focus); none hides it.
+  void ShowDropCaret(const TTextPoint* point);
+  bool DropCaretShown() const { return dropCaretShown_; }
+  TTextPoint DropCaretPoint() const { return dropCaret_; }
+
   // ---- scroll-bar, cut and key-down handling, callable without a window message
   void VScroll(int code, int64_t thumbPosition = 0);
   void HScroll(int code, int64_t thumbPosition = 0);
@@ -259,6 +373,7 @@ public:
   TTextPoint CaretPoint() const { return caret_; }
   bool ColumnSelection() const { return columnSel_; }
   int32_t DesiredColumn() const { return desiredCol_; }
+  void SetDesiredColumn(int32_t column) { desiredCol_ = column; }
   bool SelectionEmpty() const;
   void SetSelection(int64_t length, int64_t start);
   // Points and offsets: with both points given (start.Line >= 0) they are
@@ -314,6 +429,13 @@ public:
   bool ViewOffsetToPoint(int64_t offset, TTextPoint& point) override { return OffsetToPoint(offset, point); }
   void InvalidateOffsetLine(int64_t offset) override;
   TBookmarkList* ViewMarkers() override { return markers_; }
+  int64_t ViewTextLength() override { return TextLength(); }
+  int64_t ViewReadText(char* buffer, int64_t size, int64_t offset) override { return ReadText(buffer, size, offset); }
+  bool ViewPointToOffset(const TTextPoint& point, int64_t& offset) override { return PointToOffset(point, offset); }
+  void ViewVisibleLines(int64_t& first, int64_t& count) override {
+    first = topLine_;
+    count = VisibleLines();
+  }
 
   // Gutter flag bits.
   static constexpr uint8_t gfShowBookmarks = 1;
@@ -329,7 +451,12 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
@@ -378,6 +505,21 @@ private:
   void onHScrollAction(int action);
   void afterScrollChange(bool horizontal);
   void onCaretBlink();
+  // Mouse handling helpers (ScrivelMouse.cpp).
+  void startSelectMode(int unit, int64_t start, int64_t length);
+  void selectWordAt(const TTextPoint& point, int64_t offset, bool merge);
+  void selectLineAt(const TTextPoint& point, bool merge);
+  void mergeIntoSelection(int64_t start, int64_t end);
+  void startTimerOf(uint32_t id, int32_t interval, bool oneShot, void (TCustomScrivel::*step)());
+  void autoScrollStep();
+  void delayedClick();
+  void dragStartStep();
+  void startTextDrag();
+  void updateMouseCursor();
+  void applyCursor(int cursorId);
+  bool handleGutterPress(Qt::MouseButton button, TShiftState shift, int x, int y);
+  TTextDrop dropOf(const QDropEvent& event) const;
+  void paintOverlays(QPainter& painter);
   void destroyCaret();
   void updateCaretRect();
   bool caretCreatable() const;
@@ -458,6 +600,28 @@ private:
   TColor curLineColor_ = clWindow;
   bool selecting_ = false;
   bool anchorAtStart_ = true;
+
+  // Mouse state.
+  std::unique_ptr<TWinTimer> timer_;
+  std::unique_ptr<TMouseMode> mouseMode_;
+  uint64_t messageTime_ = 0;
+  TClickCounter clicks_;
+  int cursorId_ = 0;
+  uint64_t pressTime_ = 0;
+  QPoint pressPos_;
+  TShiftState pressShift_ = 0;
+  QPoint lastMousePos_;
+  bool captured_ = false;
+  bool dragPending_ = false;
+  bool dragArmed_ = false;
+  bool delayedClick_ = false;
+  bool middleSuppressed_ = false;
+  int wheelRemainder_ = 0;  // angle delta not yet scrolled (eighths of a degree)
+  bool panIconShown_ = false;
+  QPoint panOrigin_;
+  bool dropCaretShown_ = false;
+  TTextPoint dropCaret_;
+  bool dropAccepted_ = false;
 
   // Paint state of the line being painted.
   QPainter* painter_ = nullptr;

@@ -1,5 +1,6 @@
 #include "view/LineCharTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/CodePage.h"
@@ -121,4 +122,18 @@ bool TLineCharTypes::WordAt(int32_t col, int32_t& start, int32_t& length) const 
   start = s;
   length = e - s;
   return true;
+}
+
+TLineCharTypes::TSpan TLineCharTypes::SpanAt(int32_t col) const {
+  col = std::clamp(col, 0, Length());
+  TSpan span;
+  int32_t s = col;
+  int32_t e = col;
+  const bool word = IsWordAt(col);
+  while (s > 0 && IsWordAt(s - 1) == word) --s;
+  while (e < Length() && IsWordAt(e) == word) ++e;
+  span.Start = s;
+  span.End = e;
+  span.LastInLine = !word && e >= Length();
+  return span;
 }

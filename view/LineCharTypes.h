@@ -52,6 +52,17 @@ public:
   // character.
   bool WordAt(int32_t col, int32_t& start, int32_t& length) const;
 
+  // The stretch a word selection grows by at the column: the word holding
+  // it, or else the gap of non-word characters around it (from the end of
+  // the word before, or the line start, to the next word's start, or the
+  // line end). LastInLine: no word follows (the column is past the last word).
+  struct TSpan {
+    int32_t Start = 0;
+    int32_t End = 0;
+    bool LastInLine = false;
+  };
+  TSpan SpanAt(int32_t col) const;
+
 private:
   int32_t clampToLine(int32_t col) const;
   std::vector<uint8_t> types_;

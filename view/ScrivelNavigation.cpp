@@ -1,10 +1,7 @@
 // Where the user is in a view's text: the selection model (stream and column
 // selections, anchor, caret), keyboard navigation in caret and scroll mode,
-// word movement, and the mouse clicks that place the caret.
-#include <QApplication>
+// and word movement.
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -591,95 +588,4 @@ void TCustomScrivel::keyPressEvent(QKeyEvent* event) {
   // Keys the view leaves go to the parent; the scroll area's own arrow-key
   // scrolling would bypass the view's modes.
   QWidget::keyPressEvent(event);
-}
-
-// ---------------------------------------------------------------- gutter and mouse
-
-void TCustomScrivel::GutterClick(Qt::MouseButton button, TShiftState shift, int32_t column, int64_t line) {
-  if (OnGutterClick) OnGutterClick(this, button, shift, column, line);
-  if (button != Qt::LeftButton || (shift & (ssShift | ssCtrl | ssAlt))) return;
-  if (!(gutterFlags_ & gfLineSelect) || line < 0 || line >= DisplayLineCount()) return;
-  const int64_t start = lineStartOffset(line);
-  if (start < 0) return;
-  anchorAtStart_ = false;
-  columnSel_ = false;
-  SetSelectionByPoints(nullptr, nullptr, DisplayLineLength(line), start);
-  selUnit_ = 3;
-  ScrollToSelection(false);
-  SetCaretPoint({0, line});
-  selecting_ = true;
-}
-
-void TCustomScrivel::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  const TShiftState shift = ShiftStateFromQt(event->modifiers().toInt(), event->buttons().toInt());
-  if (isEnabled() && !hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (pos.x() < textRect_.left() && pos.x() >= textRect_.left() - gutterWidth_) {
-    if (lineHeight_ > 0 && pos.y() >= textRect_.top()) {
-      const int64_t line = (pos.y() - textRect_.top()) / lineHeight_ + topLine_;
-      if (line < DisplayLineCount()) GutterClick(event->button(), shift, 0, line);
-    }
-    return;
-  }
-  TTextPoint point;
-  const bool mapped = PointAtPixel(pos.x(), pos.y(), point);
-  int64_t offset = -1;
-  if (mapped && PointToOffset(point, offset)) OffsetToPoint(offset, point);
-  lastDownPoint_ = point;
-  lastDownOffset_ = offset;
-  const bool selects = event->button() == Qt::LeftButton || (event->button() == Qt::RightButton && rightSelect_);
-  if (!selects || offset < 0) return;
-  selUnit_ = 1;
-  ExtendSelection(shift & ssShift, offset);
-  selecting_ = true;
-  ShowCaret(false);
-}
-
-void TCustomScrivel::mouseMoveEvent(QMouseEvent* event) {
-  if (!selecting_) return;
-  const QPoint pos = event->position().toPoint();
-  TTextPoint point;
-  if (!PointAtPixel(pos.x(), pos.y(), point)) return;
-  const int64_t count = DisplayLineCount();
-  if (point.Line < count) point.Col = std::min(point.Col, DisplayLineLength(point.Line));
-  int64_t offset;
-  if (selUnit_ == 3) {
-    // Whole lines from the anchor's line to the line under the mouse.
-    const int64_t anchorLine = anchorPt_.Line;
-    const int64_t first = std::min(anchorLine, point.Line);
-    const int64_t last = std::max(anchorLine, point.Line);
-    const int64_t from = lineStartOffset(first);
-    int64_t to = last + 1 < count ? lineStartOffset(last + 1) : TextLength();
-    if (from < 0 || to < 0) return;
-    anchorAtStart_ = point.Line >= anchorLine;
-    SetSelectionByPoints(nullptr, nullptr, to - from, from);
-    ScrollToSelection(false);
-    return;
-  }
-  if (!PointToOffset(point, offset)) return;
-  ExtendSelection(true, offset);
-}
-
-void TCustomScrivel::mouseReleaseEvent(QMouseEvent*) {
-  selecting_ = false;
-  ShowCaret(true);
-}
-
-void TCustomScrivel::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  if (delta == 0) {
-    QAbstractScrollArea::wheelEvent(event);
-    return;
-  }
-  const bool down = delta < 0;
-  const Qt::KeyboardModifiers mods = event->modifiers();
-  if (mods & Qt::ControlModifier) {
-    VScroll(down ? SB_PAGEDOWN : SB_PAGEUP);
-  } else if (mods == Qt::ShiftModifier) {
-    ScrollBy(0, down ? 1 : -1);
-  } else {
-    const int lines = std::max(QApplication::wheelScrollLines(), 1);
-    ScrollBy(0, down ? lines : -lines);
-  }
-  event->accept();
 }

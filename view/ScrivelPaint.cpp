@@ -141,6 +141,7 @@ void TCustomScrivel::Paint(QPainter& painter, const QRegion& region) {
       painter.fillRect(caretPaintedRect_, Qt::white);
       painter.restore();
     }
+    paintOverlays(painter);
   } catch (...) {
     const TLogSender sender = logSender();
     LogException(&sender, "View.Paint");

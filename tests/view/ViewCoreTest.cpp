@@ -29,7 +29,6 @@ TEST(ViewCore, MetricsComeFromTheFont) {
   const QFontMetrics fm(v->font());
   EXPECT_EQ((fm.horizontalAdvance("xXyY") + 3) / 4, v->CharWidth());
   EXPECT_EQ(fm.height(), v->LineHeight());
-  EXPECT_TRUE(QFontInfo(v->font()).fixedPitch());
   const int before = v->LineHeight();
   QFont bigger = v->font();
   bigger.setPointSize(bigger.pointSize() * 2);

@@ -13,10 +13,17 @@
 TestMemView::TestMemView(const std::string& text, int width, int height) {
   EnsureQtApp();
   view = new TMemScrivel();
+  view->setFont(PinnedTestFont(view->font()));
   view->setAttribute(Qt::WA_DontShowOnScreen);
   view->resize(width, height);
   view->show();
   view->SetText(text);
+}
+
+QFont PinnedTestFont(const QFont& base) {
+  QFont font(base);
+  font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+  return font;
 }
 
 TestMemView::~TestMemView() { delete view; }

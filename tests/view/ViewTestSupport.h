@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the view tests: the application object, a view with a
 // fixed geometry, a highlighter stub and reference runs of coreutils.
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -14,7 +15,12 @@
 // Text points print as (column, line) in test failures.
 inline void PrintTo(const TTextPoint& p, std::ostream* os) { *os << "(" << p.Col << ", " << p.Line << ")"; }
 
-// A TMemScrivel of the given size in pixels, shown off screen, with the text.
+// The font of the rendering and metric tests, whatever fonts the machine has:
+// DejaVu Sans Mono (installed by the install script) in the size of `base`.
+QFont PinnedTestFont(const QFont& base);
+
+// A TMemScrivel of the given size in pixels, shown off screen, with the text,
+// in the pinned test font.
 struct TestMemView {
   explicit TestMemView(const std::string& text, int width = 400, int height = 200);
   ~TestMemView();
