@@ -56,6 +56,10 @@ private:
   [[noreturn]] void error(const std::string& what) const {
     throw EFormStreamError(Format("%s on line %d", what, token_.line));
   }
+  // An error inside a string or a binary value, at the line the reading reached.
+  [[noreturn]] void lexError(const std::string& what) const {
+    throw EFormStreamError(Format("%s on line %d", what, line_));
+  }
   [[noreturn]] void expected(const char* what) const {
     std::string found = token_.kind == TTokenKind::end ? std::string("the end of the text") : Format("\"%s\"", token_.text);
     error(Format("%s expected but %s found", what, found));
@@ -336,7 +340,7 @@ private:
           const char* start = p_;
           while (p_ < end_ && *p_ != '\'' && *p_ != '\n' && *p_ != '\r') ++p_;
           for (const char* q = start; q < p_; ++q) value.addByte(static_cast<unsigned char>(*q));
-          if (p_ >= end_ || *p_ != '\'') error("Unterminated string");
+          if (p_ >= end_ || *p_ != '\'') lexError("Unterminated string");
           ++p_;
           if (p_ < end_ && *p_ == '\'') {  // a doubled apostrophe stands for one
             value.addByte('\'');
@@ -350,7 +354,7 @@ private:
         const char* start = p_;
         uint32_t code = 0;
         auto result = std::from_chars(start, end_, code);
-        if (result.ec != std::errc() || code > 0xFFFF) error("Character code after \"#\" missing or above 65535");
+        if (result.ec != std::errc() || code > 0xFFFF) lexError("Character code after \"#\" missing or above 65535");
         p_ = result.ptr;
         value.addCode(code);
       } else {
@@ -364,7 +368,7 @@ private:
         ++p_;
         skipBlanks();
         if (p_ < end_ && (*p_ == '\'' || *p_ == '#')) continue;
-        error("String expected after \"+\"");
+        lexError("String expected after \"+\"");
       }
       p_ = save;
       line_ = saveLine;
@@ -422,11 +426,11 @@ private:
     int high = -1;
     for (;;) {
       skipBlanks();
-      if (p_ >= end_) error("\"}\" expected but the end of the text found");
+      if (p_ >= end_) lexError("\"}\" expected but the end of the text found");
       char c = *p_++;
       if (c == '}') break;
       int nibble = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
-      if (nibble < 0) error(Format("Invalid binary digit \"%s\"", c));
+      if (nibble < 0) lexError(Format("Invalid binary digit \"%s\"", c));
       if (high < 0) {
         high = nibble;
       } else {
@@ -435,7 +439,7 @@ private:
         ++count;
       }
     }
-    if (high >= 0) error("Binary value with an odd number of digits");
+    if (high >= 0) lexError("Binary value with an odd number of digits");
     if (count > UINT32_MAX) error("Binary value too long");
     for (int i = 0; i < 4; ++i) out_[countAt + size_t(i)] = char(count >> (8 * i));
     next();
