@@ -217,12 +217,6 @@ void TCodePage::buildConversion() {
   }
 }
 
-int TCodePage::FromUnicode(char32_t ch) const {
-  if (ch > 0xFFFF) return -1;
-  uint8_t page = pageOf_[ch >> 8];
-  return page == 0 ? -1 : pages_[page - 1u][ch & 0xFF];
-}
-
 void TCodePage::buildCaseAndTypes() {
   locale_t loc = unicodeLocale();
   for (size_t c = 0; c < 256; ++c) {
@@ -390,6 +384,43 @@ std::string TCodePage::FromUtf8(std::string_view text) const {
   return out.finish();
 }
 
+std::string TCodePage::FromUtf16Checked(std::u16string_view text, size_t& unmapped) const {
+  unmapped = 0;
+  std::string out(text.size(), '\0');
+  size_t used = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int byte = FromUnicode(text[i]);
+    if (byte < 0) {
+      ++unmapped;
+      byte = '?';
+      // A surrogate pair is one character.
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    }
+    out[used++] = static_cast<char>(byte);
+  }
+  out.resize(used);
+  return out;
+}
+
+std::string TCodePage::FromUtf8Checked(std::string_view text, size_t& unmapped) const {
+  unmapped = 0;
+  std::string out(text.size(), '\0');
+  size_t used = 0;
+  for (size_t i = 0; i < text.size();) {
+    char32_t ch;
+    size_t length = decodeUtf8(text, i, ch);
+    int byte = length == 0 ? -1 : FromUnicode(ch);
+    i += length == 0 ? 1 : length;
+    if (byte < 0) {
+      ++unmapped;
+      byte = '?';
+    }
+    out[used++] = static_cast<char>(byte);
+  }
+  out.resize(used);
+  return out;
+}
+
 std::string TCodePage::UpperCase(std::string_view text) const {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(upper_[static_cast<unsigned char>(c)]);
@@ -467,6 +498,12 @@ std::u16string AnsiToUtf16(std::string_view text) { return AnsiCodePage().ToUtf1
 std::string Utf16ToAnsi(std::u16string_view text) { return AnsiCodePage().FromUtf16(text); }
 std::string AnsiToUtf8(std::string_view text) { return AnsiCodePage().ToUtf8(text); }
 std::string Utf8ToAnsi(std::string_view text) { return AnsiCodePage().FromUtf8(text); }
+std::string Utf16ToAnsiChecked(std::u16string_view text, size_t& unmapped) {
+  return AnsiCodePage().FromUtf16Checked(text, unmapped);
+}
+std::string Utf8ToAnsiChecked(std::string_view text, size_t& unmapped) {
+  return AnsiCodePage().FromUtf8Checked(text, unmapped);
+}
 
 namespace {
 

@@ -62,7 +62,18 @@ public:
   std::string ToUtf8(std::string_view text) const;
   std::string FromUtf8(std::string_view text) const;
   // The byte of one Unicode character, or -1 when the code page has none.
-  int FromUnicode(char32_t ch) const;
+  int FromUnicode(char32_t ch) const {
+    if (ch > 0xFFFF) return -1;
+    uint8_t page = pageOf_[ch >> 8];
+    return page == 0 ? -1 : pages_[page - 1u][ch & 0xFF];
+  }
+
+  // Exact conversions for text that must not change unnoticed (file
+  // content): a character the code page lacks becomes one "?" and is counted
+  // in unmapped, with no nearest equivalent. In the UTF-8 form a byte that
+  // does not start a well-formed sequence counts too.
+  std::string FromUtf16Checked(std::u16string_view text, size_t& unmapped) const;
+  std::string FromUtf8Checked(std::string_view text, size_t& unmapped) const;
 
   // Case table: codes 0 to 32 map to themselves, the others through the
   // upper-case form of their Unicode character when the code page holds it.
@@ -122,6 +133,9 @@ std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
+// The exact forms of Utf16ToAnsi and Utf8ToAnsi (see TCodePage).
+std::string Utf16ToAnsiChecked(std::u16string_view text, size_t& unmapped);
+std::string Utf8ToAnsiChecked(std::string_view text, size_t& unmapped);
 // Byte-for-byte conversions between the two code pages (a character the
 // other page lacks becomes its nearest equivalent or "?").
 std::string AnsiToOem(std::string_view text);

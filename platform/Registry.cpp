@@ -139,6 +139,16 @@ std::string ProgramDataDir() {
   return {};
 }
 
+std::string FindConfigFile(const std::string& name) {
+  for (const std::string& dir : {UserConfigDir(), ProgramDataDir()}) {
+    if (dir.empty()) continue;
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return {};
+}
+
 // ---- roots -----------------------------------------------------------------
 
 TRegistryRoot::TRegistryRoot(TRegRootKey key, std::string fileName, bool readOnly)

@@ -159,6 +159,10 @@ void SetRegistryRootFile(TRegRootKey key, const std::string& fileName, bool read
 // the running program.
 std::string UserConfigDir();
 std::string ProgramDataDir();
+// A configuration file "beside the program": the one of that name in the
+// user's settings folder, else the one in the program's data folder; ""
+// when neither exists. Paths of any length.
+std::string FindConfigFile(const std::string& name);
 
 // An open key: a root and a path below it, for reading or also for writing.
 // A key holds no state of the tree: each call finds its node again, so a key

@@ -1,0 +1,34 @@
+#pragma once
+// Bulk conversions of file content between a single-byte code page and the
+// Unicode forms, in place: a 100 MB file is converted without a second copy
+// of it, so a load or save needs little more memory than the file itself.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TCodePage;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The UTF-16 units of text from offset on (little- or big-endian) become the
+// code page's bytes; text becomes exactly the converted characters. Answers
+// how many characters the code page lacks (each became "?"; a surrogate pair
+// counts once). An odd last byte is not a unit: oddByte tells of it, and it
+// becomes one "?" counted among the lacking.
+size_t Utf16ToCodePage(std::string& text, size_t offset, bool bigEndian, const TCodePage& cp, bool& oddByte);
+// The code page's bytes become UTF-16 units, preceded by the mark U+FEFF
+// when withMark. Every byte has a unit, so nothing is lost.
+void CodePageToUtf16(std::string& text, bool bigEndian, bool withMark, const TCodePage& cp);
+
+struct TUtf8Scan {
+  bool valid = true;       // every byte belongs to a well-formed sequence
+  bool multiByte = false;  // at least one sequence of two or more bytes
+  size_t unmapped = 0;     // well-formed characters the code page lacks (with cp only)
+};
+// Checks text as UTF-8; with a code page also counts the characters it lacks.
+TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp);
+// The UTF-8 of text from offset on becomes the code page's bytes. Requires
+// text that ScanUtf8 found valid with nothing unmapped.
+void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp);
+// The code page's bytes become UTF-8, preceded by the mark when withMark.
+void CodePageToUtf8(std::string& text, bool withMark, const TCodePage& cp);
