@@ -27,7 +27,11 @@ bool SelectionIsMatch(TSearchTarget& target, const TTxFindInfo& request) {
   return patterns.MatchAt(target.SelText(), 0) == length;
 }
 
-void PrepareFind(TSearchTarget& target, TTxFindInfo& request) {
+namespace {
+
+// stepFromCaret: a regular-expression search from a bare caret takes no
+// empty match there (find next would select the same empty match again).
+void prepareRange(TSearchTarget& target, TTxFindInfo& request, bool stepFromCaret) {
   const int64_t length = target.Source().TextLength();
   const bool down = request.Down();
   request.AfterMatch = false;
@@ -35,11 +39,9 @@ void PrepareFind(TSearchTarget& target, TTxFindInfo& request) {
     const bool isMatch = !(request.Flags & ffNoSelMatch) && SelectionIsMatch(target, request);
     const int64_t selStart = target.SelStart();
     if (target.CaretKeys() || (isMatch && target.SelectionVisible())) {
-      // A regular expression may match empty text, which leaves the caret
-      // where the match was: from a caret it starts past any empty match
-      // there, so that the next search moves on.
+      // After a match, a regular expression goes on where the match ended.
       const int64_t selLength = target.SelLength();
-      const bool regExpAfterMatch = request.RegExp() && (isMatch || selLength == 0);
+      const bool regExpAfterMatch = request.RegExp() && (isMatch || (stepFromCaret && selLength == 0));
       if (down && regExpAfterMatch) {
         request.From = selStart + selLength;
         request.AfterMatch = true;
@@ -62,6 +64,10 @@ void PrepareFind(TSearchTarget& target, TTxFindInfo& request) {
   request.To = down ? length : 0;
 }
 
+}  // namespace
+
+void PrepareFind(TSearchTarget& target, TTxFindInfo& request) { prepareRange(target, request, false); }
+
 namespace {
 
 // Find with the request; tells whether this search had to wrap.
@@ -79,7 +85,7 @@ bool confirmRestart(const TTxFindInfo& request) {
 }  // namespace
 
 bool FindNext(TSearchTarget& target, TTextSearch& search, TTxFindInfo& request) {
-  PrepareFind(target, request);
+  prepareRange(target, request, true);
   const bool down = request.Down();
   TFindSource& source = target.Source();
   // Where the selected match starts, when something is selected.
@@ -131,18 +137,15 @@ int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& reques
 
   int count = 0;
   bool silent = false;  // the user declined or the run was aborted: no closing message
-  const bool recording = target.UndoRecording();
   bool historyCleared = false;
   int64_t statusBlock = -1;
   int progress = -1;
 
   target.BeginUpdate();
   if (all) target.DetachSelChange();
-  if (noUndo) target.SetUndoRecording(false);
   auto finish = [&] {
     target.EndUpdate();
     if (all) target.ReattachSelChange();
-    if (noUndo) target.SetUndoRecording(recording);
   };
   try {
     for (;;) {
@@ -179,7 +182,7 @@ int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& reques
         target.ClearUndoHistory();
         historyCleared = true;
       }
-      target.ReplaceRange(pos, matchLength, replaceText);
+      target.ReplaceRange(pos, matchLength, replaceText, !noUndo);
       ++count;
       const int64_t delta = replaceLength - matchLength;
       if (down ? (secondPass && pos < limit) : (!secondPass && pos <= limit)) limit += delta;

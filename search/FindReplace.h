@@ -24,14 +24,16 @@ bool SelectionIsMatch(TSearchTarget& target, const TTxFindInfo& request);
 
 // Fills From and To: from the selection or the caret, from the top visible
 // line, or over the whole text when restarting. After a selection that is the
-// current match, or from a bare caret, a regular-expression search starts
-// where the selection ends and takes no empty match there (AfterMatch), so
-// that find next steps through the matches of a line.
+// current match a regular-expression search starts where the selection ends
+// and takes no empty match there (AfterMatch), so that find next steps
+// through the matches of a line.
 void PrepareFind(TSearchTarget& target, TTxFindInfo& request);
 
 // Find next as the user gives it: prepares and performs the search, skips the
 // current match, asks before wrapping, selects the match or says it is not
-// there. When the only match is the one selected, it stays selected. Answers
+// there. When the only match is the one selected, it stays selected. From a
+// bare caret a regular expression takes no empty match at the caret (an
+// empty match leaves the caret where it was). Answers
 // whether a match is selected.
 bool FindNext(TSearchTarget& target, TTextSearch& search, TTxFindInfo& request);
 

@@ -12,6 +12,8 @@
 class TSearchTarget {
 public:
   virtual ~TSearchTarget() = default;
+  // The text; the source stays valid while the target lives and follows
+  // its edits.
   virtual TFindSource& Source() = 0;
   virtual int64_t SelStart() = 0;
   virtual int64_t SelLength() = 0;
@@ -34,11 +36,10 @@ public:
   // no user input into the document while it lasts. EndUpdate repaints.
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
-  // Replaces the text at pos as an ordinary insertion of the editor (the
-  // selection is set to the range and replaced), so that it undoes.
-  virtual void ReplaceRange(int64_t pos, int64_t length, std::string_view text) = 0;
-  virtual bool UndoRecording() = 0;
-  virtual void SetUndoRecording(bool on) = 0;
+  // Replaces the text at pos. Recorded: as an ordinary insertion of the
+  // editor, so that it undoes. Not recorded ("Allow Undo" off): without an
+  // undo record; a replacement of equal length keeps the undo history.
+  virtual void ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) = 0;
   virtual void ClearUndoHistory() = 0;
   // Replace all detaches the selection-change handler while it runs;
   // reattaching calls it once.

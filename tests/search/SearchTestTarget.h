@@ -33,17 +33,34 @@ private:
   const std::string& text_;
 };
 
+// Serves a string as a block; it follows the string through its edits.
+class TStringBlockSource : public TFindSource {
+public:
+  explicit TStringBlockSource(const std::string& text) : text_(text) {}
+  int64_t TextLength() override { return static_cast<int64_t>(text_.size()); }
+  const char* TextBlock() override { return text_.data(); }
+  void CopyText(std::string& text) override { text = text_; }
+  bool LineAt(int64_t offset, TFindLine& line, std::string& scratch) override {
+    return TBlockFindSource(text_).LineAt(offset, line, scratch);
+  }
+  bool NextLine(TFindLine& line, std::string& scratch) override {
+    return TBlockFindSource(text_).NextLine(line, scratch);
+  }
+
+private:
+  const std::string& text_;
+};
+
 class TStringTarget : public TReplaceTarget {
 public:
-  explicit TStringTarget(std::string text, bool lineSource = false) : text(std::move(text)), lineSource_(lineSource) {}
-
-  TFindSource& Source() override {
-    if (lineSource_)
-      source_ = std::make_unique<TLineOnlySource>(text);
+  explicit TStringTarget(std::string text, bool lineSource = false) : text(std::move(text)) {
+    if (lineSource)
+      source_ = std::make_unique<TLineOnlySource>(this->text);
     else
-      source_ = std::make_unique<TBlockFindSource>(text);
-    return *source_;
+      source_ = std::make_unique<TStringBlockSource>(this->text);
   }
+
+  TFindSource& Source() override { return *source_; }
   int64_t SelStart() override { return selStart; }
   int64_t SelLength() override { return selLength; }
   std::string SelText() override { return text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selLength)); }
@@ -60,15 +77,15 @@ public:
 
   void BeginUpdate() override { ++updates; }
   void EndUpdate() override { --updates; }
-  void ReplaceRange(int64_t pos, int64_t length, std::string_view with) override {
+  void ReplaceRange(int64_t pos, int64_t length, std::string_view with, bool record) override {
     EXPECT_EQ(updates, 1) << "replacements happen inside the update bracket";
-    if (recording) undoSteps.push_back(text);
+    if (record) undoSteps.push_back(text);
+    if (!record && static_cast<int64_t>(with.size()) != length)
+      EXPECT_TRUE(undoSteps.empty()) << "a change of length without a record follows a cleared history";
     text.replace(static_cast<size_t>(pos), static_cast<size_t>(length), with);
     selStart = pos + static_cast<int64_t>(with.size());
     selLength = 0;
   }
-  bool UndoRecording() override { return recording; }
-  void SetUndoRecording(bool on) override { recording = on; }
   void ClearUndoHistory() override { undoSteps.clear(); }
   void DetachSelChange() override { ++detached; }
   void ReattachSelChange() override { --detached; }
@@ -84,13 +101,11 @@ public:
   bool caretKeys = true;
   int updates = 0;
   int detached = 0;
-  bool recording = true;
   bool aborted = false;
   std::vector<std::string> undoSteps;
   std::vector<std::string> statuses;
   std::function<void()> onMessages;
 
 private:
-  bool lineSource_;
   std::unique_ptr<TFindSource> source_;
 };
