@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "highlight/HighlightedView.h"
+#include "highlight/LineSource.h"
 
 namespace {
 const char kDefaultAttribName[] = "Default";
@@ -13,16 +14,62 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+THighlighterOwner::~THighlighterOwner() {
+  std::vector<TCustomHighlighter*> held;
+  held.swap(highlighters_);
+  for (TCustomHighlighter* h : held) {
+    h->owner_ = nullptr;
+    if (h->RefCount() == 0) delete h;  // no view uses it
+  }
+}
+
 TCustomHighlighter::TCustomHighlighter() = default;
 
 TCustomHighlighter::~TCustomHighlighter() {
   MarkDestroying();
+  SetOwner(nullptr);
   if (view_) {
     THighlightedView* view = view_;
     view_ = nullptr;
     view->UseHighlighter(nullptr, this);
   }
   for (auto& a : attribs_) a->SetOwner(nullptr);
+}
+
+void TCustomHighlighter::SetOwner(THighlighterOwner* owner) {
+  if (owner == owner_) return;
+  if (owner_) std::erase(owner_->highlighters_, this);
+  owner_ = owner;
+  if (owner_) owner_->highlighters_.push_back(this);
+}
+
+void TCustomHighlighter::Setup(THighlighterOwner* owner) {
+  SetOwner(owner);
+  InitHighlighter();
+  if (owner_)
+    if (THighlightedView* view = owner_->OwnerView()) SetView(view);
+}
+
+void TCustomHighlighter::InitHighlighter() {}
+
+TTokenLineSource* TCustomHighlighter::CreateViewLineSource() const {
+  if (!view_) return nullptr;
+  THighlightedView* view = view_;
+  auto* source = new TBlockLineSource(
+      // The source leaves room for the zero the view writes after the text.
+      [view](char* buffer, int64_t size, int64_t offset) { return view->ViewReadText(buffer, size + 1, offset); },
+      view->ViewTextLength());
+  source->AddRef();
+  return source;
+}
+
+std::string TCustomHighlighter::ReadViewText(int64_t offset, int32_t count) const {
+  std::string text;
+  if (!view_ || count <= 0 || offset < 0) return text;
+  text.resize(static_cast<size_t>(count) + 1);
+  const int64_t n = view_->ViewReadText(text.data(), count + 1, offset);
+  text.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, count)));
+  return text;
 }
 
 void TCustomHighlighter::SetView(THighlightedView* view) {
@@ -51,6 +98,7 @@ void TCustomHighlighter::SetView(THighlightedView* view) {
 void TCustomHighlighter::InitAttributes() {
   for (auto& a : attribs_) a->SetOwner(nullptr);
   attribs_.clear();
+  ++attribGeneration_;
   auto def = std::make_unique<THiAttrib>(kDefaultAttribName, this);
   if (view_) def->AssignFromView(view_->ViewFontColor(), view_->ViewColor(), view_->ViewFontStyle());
   attribs_.push_back(std::move(def));
@@ -84,6 +132,7 @@ THiAttrib* TCustomHighlighter::AddAttrib(std::string_view name) {
   auto a = std::make_unique<THiAttrib>(name, this);
   if (view_) a->AssignFromView(view_->ViewFontColor(), view_->ViewColor(), view_->ViewFontStyle());
   attribs_.push_back(std::move(a));
+  ++attribGeneration_;
   if (!initializing_) UpdateAttribs();
   return attribs_.back().get();
 }
@@ -118,7 +167,10 @@ THiAttrib* TCustomHighlighter::AttribByIndex(int index) {
 void TCustomHighlighter::RemoveAttrib(std::string_view name) {
   auto it = std::find_if(attribs_.begin(), attribs_.end(),
                          [&](const auto& a) { return sameName(a->Name(), name); });
-  if (it != attribs_.end()) attribs_.erase(it);
+  if (it == attribs_.end()) return;
+  (*it)->SetOwner(nullptr);
+  attribs_.erase(it);
+  ++attribGeneration_;
 }
 
 void TCustomHighlighter::UpdateAttribs() {

@@ -15,11 +15,39 @@
 #include "platform/RefCounted.h"
 
 class THighlightedView;
+class TTokenLineSource;
+class TCustomHighlighter;
+
+// What holds highlighters by kind: an editor frame, a dialog, a view. The
+// register's factories look among an owner's highlighters for one to share.
+// The owner's end frees the highlighters no view uses; the others go with
+// their last use.
+class THighlighterOwner {
+public:
+  THighlighterOwner() = default;
+  THighlighterOwner(const THighlighterOwner&) = delete;
+  THighlighterOwner& operator=(const THighlighterOwner&) = delete;
+  virtual ~THighlighterOwner();
+  // The view the owner is, if it is one: highlighters made for it attach at once.
+  virtual THighlightedView* OwnerView() { return nullptr; }
+  const std::vector<TCustomHighlighter*>& Highlighters() const { return highlighters_; }
+
+private:
+  friend class TCustomHighlighter;
+  std::vector<TCustomHighlighter*> highlighters_;
+};
 
 class TCustomHighlighter : public TRefCounted {
 public:
+  static constexpr const char kClassName[] = "TCustomHighlighter";
+
   TCustomHighlighter();
   ~TCustomHighlighter() override;
+
+  // The second phase of creation, after the constructor of the most derived
+  // class has run: joins the owner, lets the class set its default styles
+  // (InitHighlighter) and attaches to the owner's view when it is one.
+  void Setup(THighlighterOwner* owner);
 
   // ---- virtual operations, in their fixed order
   // Attaches to a view or detaches (none). Attaching takes a use, takes the
@@ -39,6 +67,9 @@ public:
   virtual void TextDone();
   virtual int64_t FindDeclaration(int direction, int64_t offset);
   virtual std::string BracketChars();
+  // Called by Setup: default styles and whatever needs the virtual
+  // operations of the finished object. Base: nothing.
+  virtual void InitHighlighter();
   // (dynamic) An attribute changed: restyle and repaint the view.
   virtual void AttribChanged(THiAttrib* attrib);
 
@@ -64,22 +95,37 @@ public:
   THighlightedView* View() const { return view_; }
   TDrawLineInfo* CurLine() const { return curLine_; }
   int32_t Column() const { return column_; }
+  // Changes whenever an attribute is added to or removed from the list, so
+  // that pointers kept to attributes can be found again.
+  uint32_t AttribGeneration() const { return attribGeneration_; }
   void SetColumn(int32_t column) { column_ = column; }
   const std::string& HighlighterName() const { return name_; }
   void SetHighlighterName(std::string name) { name_ = std::move(name); }
+  THighlighterOwner* Owner() const { return owner_; }
+  void SetOwner(THighlighterOwner* owner);
+  // Lets factories find their kind among an owner's highlighters.
+  intptr_t Tag = 0;
 
   static constexpr uint8_t kFirstStyleNo = 16;
 
 protected:
   bool Initializing() const { return initializing_; }
+  // The attached view's text read line by line (none without a view); the
+  // caller receives one use.
+  TTokenLineSource* CreateViewLineSource() const;
+  // Up to `count` characters of the view's text at the offset.
+  std::string ReadViewText(int64_t offset, int32_t count) const;
 
 private:
+  friend class THighlighterOwner;
   std::vector<std::unique_ptr<THiAttrib>> attribs_;
   THighlightedView* view_ = nullptr;
+  THighlighterOwner* owner_ = nullptr;
   TDrawLineInfo* curLine_ = nullptr;
   int32_t column_ = 0;
   std::string name_;
   int64_t bracket1_ = -1;
   int64_t bracket2_ = -1;
   bool initializing_ = false;
+  uint32_t attribGeneration_ = 0;
 };

@@ -1,6 +1,11 @@
 #include "highlight/HiAttrib.h"
 
+#include "highlight/AttribText.h"
 #include "highlight/CustomHighlighter.h"
+#include "platform/StringList.h"
+#include "util/StrUtils.h"
+
+#include <strings.h>
 
 THiAttrib::THiAttrib(std::string_view name, TCustomHighlighter* owner)
     : name_(name), hash_(HashOf(name)), owner_(owner) {}
@@ -69,4 +74,43 @@ void THiAttrib::SetStyle(uint8_t bits) {
 
 void THiAttrib::Changed() {
   if (owner_) owner_->AttribChanged(this);
+}
+
+void THiAttrib::AssignTo(TStrings& destination) const {
+  TStringList list;
+  SaveToStrings(list);
+  destination.Assign(list);
+}
+
+void THiAttrib::SaveToStrings(TStrings& list) const {
+  list.SetValue("Color", ColorToText(Flags & afColor ? Color : clDefault));
+  list.SetValue("Background", ColorToText(Flags & afBackground ? Background : clDefault));
+  list.SetValue("Style", Flags & afStyle ? StyleToText(Style) : "Default");
+}
+
+void THiAttrib::LoadFromStrings(const TStrings& list) {
+  bool taken = false;
+  auto loadColor = [&](const char* key, TColor& target, uint8_t flag) {
+    if (list.IndexOfName(key) < 0) return;
+    const std::optional<TColor> c = TextToColor(DoTrim(list.Values(key)));
+    if (!c) return;
+    target = *c;
+    if (*c == clDefault)
+      Flags &= static_cast<uint8_t>(~flag);
+    else
+      Flags |= flag;
+    taken = true;
+  };
+  loadColor("Color", Color, afColor);
+  loadColor("Background", Background, afBackground);
+  const std::string style = DoTrim(list.Values("Style"));
+  if (style.size() == 7 && strncasecmp(style.data(), "Default", 7) == 0) {
+    Style = 0;
+    Flags &= static_cast<uint8_t>(~afStyle);
+  } else if (const std::optional<uint8_t> bits = TextToStyle(style)) {
+    Style = *bits;
+    Flags |= afStyle;
+    taken = true;
+  }
+  if (taken) Changed();
 }

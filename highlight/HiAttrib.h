@@ -10,6 +10,7 @@
 #include "platform/Colors.h"
 
 class TCustomHighlighter;
+class TStrings;
 
 class THiAttrib {
 public:
@@ -36,6 +37,10 @@ public:
   uint8_t Style = 0;
 
   virtual void Assign(const THiAttrib& source);
+  // From a list of "Color", "Background" and "Style" values (LoadFromStrings).
+  void Assign(const TStrings& source) { LoadFromStrings(source); }
+  // Into a list, as SaveToStrings writes it.
+  void AssignTo(TStrings& destination) const;
   // Takes the view's colours and style; nothing counts as set.
   void AssignFromView(TColor fontColor, TColor color, uint8_t fontStyle);
   // Makes this the colours and style of the run being painted.
@@ -45,6 +50,13 @@ public:
   void SetColor(int index, TColor value);
   void SetStyle(uint8_t bits);
   void Changed();
+
+  // "Color", "Background" and "Style" as the configuration stores them; a
+  // value not set explicitly is written as "Default".
+  void SaveToStrings(TStrings& list) const;
+  // Takes each readable value; "Default" unsets it. Calls Changed once when a
+  // colour or a style was taken (unsetting the style alone does not).
+  void LoadFromStrings(const TStrings& list);
 
 private:
   std::string name_;

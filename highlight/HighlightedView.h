@@ -25,6 +25,24 @@ public:
   // The marker list highlighters record their analysis in.
   virtual TBookmarkList* ViewMarkers() = 0;
 
+  // The text for analysis. ViewReadText copies at most size - 1 characters
+  // from the offset and a zero after them, answering how many it copied.
+  // A view that cannot give its text keeps these defaults and is coloured
+  // line by line without the whole-text analysis.
+  virtual int64_t ViewTextLength() { return 0; }
+  virtual int64_t ViewReadText(char* buffer, int64_t size, int64_t offset) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
+  }
+  // The offset of a point (column, display line); the point one line past
+  // the last gives the text's length.
+  virtual bool ViewPointToOffset(const TTextPoint& point, int64_t& offset) { return false; }
+  // The first display line shown and how many fit.
+  virtual void ViewVisibleLines(int64_t& first, int64_t& count) {
+    first = 0;
+    count = 0;
+  }
+
 protected:
   ~THighlightedView() = default;
 };
