@@ -11,6 +11,7 @@ packages=(
   clang lld llvm libclang-rt-14-dev    # fuzzers and the image fixtures
   vim                                  # comparison runs of the benchmarks
   diffutils coreutils grep python3
+  xvfb xauth openbox xdotool x11-apps imagemagick   # the end-to-end smoke test and its screenshots
 )
 
 missing=()

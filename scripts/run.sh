@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release tree and starts the suite's main
-# program with the given arguments. The editor does not exist yet; until it
-# does, this starts the most complete program, the image tool `imagor`
-# (with --help when no arguments are given).
+# Installs what is missing, builds the release tree and starts the editor
+# quillpad with the given files (with none, on an empty document).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release imagor
-[ $# -eq 0 ] && set -- --help
-exec "$root/build/release/imagetool/imagor" "$@"
+"$root/scripts/build.sh" release quillpad
+exec "$root/build/release/editor/quillpad" "$@"
