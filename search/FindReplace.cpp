@@ -4,17 +4,25 @@
 
 #include "platform/MessageDialogs.h"
 
-// Marks a target busy for one replace command.
-class TReplaceRunGuard {
+namespace {
+
+// Holds a target's replace slot for one command.
+class TReplaceSlot {
 public:
-  explicit TReplaceRunGuard(TReplaceTarget& target) : target_(target) { target_.replacing_ = true; }
-  ~TReplaceRunGuard() { target_.replacing_ = false; }
-  TReplaceRunGuard(const TReplaceRunGuard&) = delete;
-  TReplaceRunGuard& operator=(const TReplaceRunGuard&) = delete;
+  explicit TReplaceSlot(TReplaceTarget& target) : target_(target), entered_(target.EnterReplace()) {}
+  ~TReplaceSlot() {
+    if (entered_) target_.LeaveReplace();
+  }
+  TReplaceSlot(const TReplaceSlot&) = delete;
+  TReplaceSlot& operator=(const TReplaceSlot&) = delete;
+  bool Entered() const { return entered_; }
 
 private:
   TReplaceTarget& target_;
+  bool entered_;
 };
+
+}  // namespace
 
 bool SelectionIsMatch(TSearchTarget& target, const TTxFindInfo& request) {
   const int64_t length = target.SelLength();
@@ -118,8 +126,8 @@ bool FindNext(TSearchTarget& target, TTextSearch& search, TTxFindInfo& request) 
 
 int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& request, std::string_view replaceText,
                 bool all) {
-  if (target.Replacing()) return 0;
-  TReplaceRunGuard running(target);
+  TReplaceSlot slot(target);
+  if (!slot.Entered()) return 0;
   TFindSource& source = target.Source();
   const bool down = request.Down();
   const bool wrapWanted = request.Flags & ffWrap;

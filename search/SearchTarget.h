@@ -30,7 +30,7 @@ public:
   virtual void SelectMatch(int64_t pos, int64_t length) = 0;
 };
 
-class TReplaceTarget : public TSearchTarget {
+class TReplaceTarget : public virtual TSearchTarget {
 public:
   // The bracket around one replace command: one update of the buffer, and
   // no user input into the document while it lasts. EndUpdate repaints.
@@ -54,10 +54,15 @@ public:
   // The dialog was closed or the document went away: replace all stops.
   // Once the document is gone, the target ignores every further call.
   virtual bool ReplaceAborted() { return false; }
-  // One replace command at a time per target.
-  bool Replacing() const { return replacing_; }
+  // One replace command at a time per document: EnterReplace answers false
+  // while one is running.
+  virtual bool EnterReplace() {
+    if (replacing_) return false;
+    replacing_ = true;
+    return true;
+  }
+  virtual void LeaveReplace() { replacing_ = false; }
 
 private:
-  friend class TReplaceRunGuard;
   bool replacing_ = false;
 };

@@ -1,0 +1,159 @@
+#include "search/EditorReplace.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollBar>
+
+#include "textbuf/EditBuffer.h"
+#include "textbuf/TextUndo.h"
+
+TEditorReplaceTarget::TEditorReplaceTarget(TTextEditor* editor) : TScrivelSearchTarget(editor), editor_(editor) {}
+
+TEditorReplaceTarget::~TEditorReplaceTarget() {
+  while (updateDepth_ > 0) EndUpdate();
+  if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+TTextEditor* TEditorReplaceTarget::editor() const {
+  TTextEditor* e = editor_.data();
+  return e && e->Buffer() ? e : nullptr;
+}
+
+bool TEditorReplaceTarget::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TEditorReplaceTarget::BeginUpdate() {
+  ++updateDepth_;
+  TTextEditor* e = editor();
+  if (!e) return;
+  e->Buffer()->BeginUpdate();
+  // All replacements of one command undo as one step.
+  if (TTextUndo* undo = e->Buffer()->UndoLog(); undo && !grouped_) {
+    undo->BeginGroup();
+    grouped_ = true;
+  }
+  e->installEventFilter(this);
+  e->viewport()->installEventFilter(this);
+}
+
+void TEditorReplaceTarget::EndUpdate() {
+  if (updateDepth_ == 0) return;
+  --updateDepth_;
+  if (waitCursor_) {
+    QApplication::restoreOverrideCursor();
+    waitCursor_ = false;
+  }
+  TTextEditor* e = editor();
+  if (!e) return;
+  e->removeEventFilter(this);
+  e->viewport()->removeEventFilter(this);
+  if (grouped_) {
+    if (TTextUndo* undo = e->Buffer()->UndoLog()) undo->EndGroup();
+    grouped_ = false;
+  }
+  e->Buffer()->EndUpdate();
+  e->UpdateScrollBars();
+  e->viewport()->update();
+}
+
+void TEditorReplaceTarget::ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) {
+  TTextEditor* e = editor();
+  if (!e) return;
+  if (record) {
+    e->SetSelection(length, pos);
+    e->InsertText(text);
+    return;
+  }
+  TEditBuffer* buffer = e->Buffer();
+  if (static_cast<int64_t>(text.size()) == length &&
+      buffer->OverwriteText(static_cast<int32_t>(pos), text, false)) {
+    // An overwrite in place reports no change: the editors repaint themselves.
+    buffer->SetModified(true);
+    for (TTextEditor* editor : buffer->Editors()) {
+      editor->TextChangedAt(pos, 0);
+      editor->viewport()->update();
+    }
+    e->SetCaretAndClearSel(pos + length);
+    return;
+  }
+  if (length > 0) e->DeleteTextAt(pos, static_cast<int32_t>(length));
+  int64_t at = pos;
+  if (!text.empty()) e->InsertTextAt(at, text);
+  e->SetCaretAndClearSel(pos + static_cast<int64_t>(text.size()));
+}
+
+void TEditorReplaceTarget::ClearUndoHistory() {
+  if (TTextEditor* e = editor()) {
+    if (grouped_) {
+      if (TTextUndo* undo = e->Buffer()->UndoLog()) undo->EndGroup();
+      grouped_ = false;
+    }
+    e->ClearUndo();
+  }
+}
+
+void TEditorReplaceTarget::DetachSelChange() {
+  if (TTextEditor* e = editor()) {
+    savedSelChange_ = std::move(e->OnSelChange);
+    e->OnSelChange = nullptr;
+  }
+}
+
+void TEditorReplaceTarget::ReattachSelChange() {
+  TTextEditor* e = editor();
+  if (!e) return;
+  e->OnSelChange = std::move(savedSelChange_);
+  savedSelChange_ = nullptr;
+  if (e->OnSelChange) e->OnSelChange(e);
+}
+
+void TEditorReplaceTarget::ShowStatus(const std::string& text) {
+  if (OnStatus) OnStatus(text);
+}
+
+void TEditorReplaceTarget::ShowProgress(int permille) {
+  TTextEditor* e = editor();
+  if (!e) return;
+  if (!waitCursor_) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+  }
+  QScrollBar* bar = e->verticalScrollBar();
+  bar->setRange(0, 1000);
+  bar->setValue(permille);
+}
+
+void TEditorReplaceTarget::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool TEditorReplaceTarget::ReplaceAborted() { return !editor() || (DialogClosed && DialogClosed()); }
+
+namespace {
+constexpr const char* kReplacingProperty = "quillReplaceRunning";
+}
+
+bool TEditorReplaceTarget::EnterReplace() {
+  TTextEditor* e = editor_.data();
+  if (!e || e->property(kReplacingProperty).toBool()) return false;
+  e->setProperty(kReplacingProperty, true);
+  return true;
+}
+
+void TEditorReplaceTarget::LeaveReplace() {
+  if (TTextEditor* e = editor_.data()) e->setProperty(kReplacingProperty, false);
+}
