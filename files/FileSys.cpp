@@ -359,6 +359,23 @@ bool ReadAll(TCustomFile& file, std::string& text) {
   return true;
 }
 
+bool LoadFileText(TCustomFile& file, std::string& text, std::string* notes) {
+  if (notes) notes->clear();
+  if (!ReadAll(file, text)) return false;
+  TConverts& chain = file.Converts();
+  chain.DetectAll(file.FullName(), text);
+  chain.Decode(text, &file);
+  if (notes) *notes = chain.DecodeNotes();
+  return true;
+}
+
+void SaveFileText(TCustomFile& file, std::string text, bool encode) {
+  if (encode) file.Converts().Encode(text, &file);
+  std::unique_ptr<TStream> out = file.Open(true);
+  out->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  if (!file.Close(out, true)) throw EStreamError(LastFileError());
+}
+
 // ---- TCustomFolder -------------------------------------------------------------------------
 
 TCustomFolder::TCustomFolder() = default;

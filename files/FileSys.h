@@ -150,6 +150,19 @@ void SetLastFileError(const std::string& message);
 // a text cut short is never answered as the file's content.
 bool ReadAll(TCustomFile& file, std::string& text);
 
+// Loads a document's text: every byte of the file, then the kinds of
+// conversion the content shows are added to the file's chain and the chain
+// decodes. Answers false when the file does not exist; raises like ReadAll.
+// notes (when given) receives what the conversions tell the user (characters
+// a code page lacks, a form that could not be read), "" when nothing.
+bool LoadFileText(TCustomFile& file, std::string& text, std::string* notes = nullptr);
+// Saves a document's text: the chain encodes it (raising EFileConvertError
+// when a conversion would lose data; the caller asks the user and then calls
+// the chain's AcceptLoss, or saves without the chain) and the result replaces
+// the file on commit. Raises EStreamError when the file cannot be written;
+// the old file then stays as it was.
+void SaveFileText(TCustomFile& file, std::string text, bool encode = true);
+
 class TCustomFolder : public TRefCounted {
 public:
   ~TCustomFolder() override;

@@ -238,3 +238,33 @@ TEST(FileSys, AttributesTimesAndSharedChains) {
   EXPECT_EQ(copy->FullName(), name);
   EXPECT_EQ(&copy->Converts(), &file->Converts());
 }
+
+TEST(FileSys, DocumentsLoadThroughTheDetectedChainAndSaveBackInTheirForm) {
+  TTempDir dir("quill-fs");
+  struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    bool noted;
+  } cases[] = {
+      {"le.txt", std::string("\xFF\xFE" "a\0\x0D\x01", 6), "a\xE8", false},
+      {"be.txt", std::string("\xFE\xFF\0a\x01\x0D", 6), "a\xE8", false},
+      {"utf8.txt", "\xEF\xBB\xBF" "a\xC4\x8D", "a\xE8", false},
+      {"ascii.txt", "plain\n", "plain\n", false},
+      {"wide.txt", "\xE6\x97\xA5 a\xC4\x8D", "\xE6\x97\xA5 a\xC4\x8D", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTestFile(dir / c.name, c.bytes);
+    TRefPtr<TCustomFile> file(new TCustomFile(dir / c.name));
+    std::string text, notes;
+    ASSERT_TRUE(LoadFileText(*file, text, &notes));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(!notes.empty(), c.noted) << notes;
+    SaveFileText(*file, text);
+    EXPECT_EQ(ReadTestFile(dir / c.name), c.bytes) << "an unedited document saves byte for byte";
+  }
+  TRefPtr<TCustomFile> missing(new TCustomFile(dir / "missing"));
+  std::string text;
+  EXPECT_FALSE(LoadFileText(*missing, text));
+}
