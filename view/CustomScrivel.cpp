@@ -49,6 +49,10 @@ TCustomScrivel::TCustomScrivel(QWidget* parent)
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
+  // Moves without a button matter too: the cursor over text and gutter, and
+  // panning that goes on after a click.
+  viewport()->setMouseTracking(true);
+  viewport()->setAcceptDrops(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAutoFillBackground(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
