@@ -679,13 +679,33 @@ void TEditBuffer::ClearUndo() {
 bool TEditBuffer::Undo(TTextEditor* editor, int32_t& start, int32_t& length) {
   if (!CanUndo()) return false;
   TEditPos pos(this, editor, TEditPos::TBorrowBuffer{});
-  return undo_->Replay(pos, -1, start, length);
+  // A group replays many records: the editors hear of them once, at the end.
+  BeginUpdate();
+  bool done = false;
+  try {
+    done = undo_->Replay(pos, -1, start, length);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return done;
 }
 
 bool TEditBuffer::Redo(TTextEditor* editor, int32_t& start, int32_t& length) {
   if (!CanRedo()) return false;
   TEditPos pos(this, editor, TEditPos::TBorrowBuffer{});
-  return undo_->Replay(pos, +1, start, length);
+  // A group replays many records: the editors hear of them once, at the end.
+  BeginUpdate();
+  bool done = false;
+  try {
+    done = undo_->Replay(pos, +1, start, length);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return done;
 }
 
 // ---- line tags ------------------------------------------------------------------------

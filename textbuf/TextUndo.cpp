@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +20,8 @@
 namespace {
 
 // The inverse of every kind, indexed by kind (0, 1 and 6 are never written).
-constexpr uint8_t kInverseKind[8] = {0, 1, 3, 2, 5, 4, 6, 7};
+// Group markers are not performed; their direction decides where a group starts.
+constexpr uint8_t kInverseKind[10] = {0, 1, 3, 2, 5, 4, 6, 7, 8, 9};
 
 void putInt32(char* p, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
@@ -60,6 +63,7 @@ int64_t TTextUndo::StreamSize() const { return streamSize_; }
 bool TTextUndo::CanRedo() const { return cursor_ < streamSize_ - kTrailerSize; }
 
 void TTextUndo::resetToMemory() {
+  groupBeginAt_ = -1;
   stream_ = std::make_unique<TMemoryStream>();
   streamSize_ = 0;
   spilled_ = false;
@@ -160,7 +164,7 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
       *p++ = static_cast<char>(n & 0xFF);
       *p++ = static_cast<char>((n >> 8) & 0xFF);
     }
-    std::memcpy(p, newText.data(), newText.size());
+    if (!newText.empty()) std::memcpy(p, newText.data(), newText.size());
     p += newText.size();
     if (!oldText.empty()) {
       std::memcpy(p, oldText.data(), oldText.size());
@@ -203,6 +207,37 @@ void TTextUndo::spill() {
   spilled_ = true;
 }
 
+bool TTextUndo::nextRecord(int direction, Header& h, int64_t& headerAt, int64_t& newCursor,
+                           int64_t& newLastSize, uint8_t& rawKind) {
+  if (direction < 0) {
+    if (cursor_ < 1) return false;
+    headerAt = cursor_ - lastSize_;
+    if (headerAt < 0 || !readHeader(headerAt, h) || h.size != lastSize_) return false;
+    newCursor = headerAt;
+    newLastSize = h.previousSize;
+  } else {
+    headerAt = cursor_;
+    if (!readHeader(headerAt, h) || h.previousSize != lastSize_ || h.size < kHeaderSize) return false;
+    newCursor = cursor_ + h.size;
+    newLastSize = h.size;
+  }
+  if (h.size < kHeaderSize || headerAt + h.size > streamSize_ - kTrailerSize) return false;
+  rawKind = h.kind;
+  if (direction < 0 && h.kind < sizeof(kInverseKind)) h.kind = kInverseKind[h.kind];
+  return true;
+}
+
+bool TTextUndo::replayOne(TEditPos& pos, int direction, int32_t& start, int32_t& length) {
+  Header h;
+  int64_t headerAt, newCursor, newLastSize;
+  uint8_t rawKind;
+  if (!nextRecord(direction, h, headerAt, newCursor, newLastSize, rawKind)) return false;
+  if (!perform(pos, h, headerAt + kHeaderSize, direction, start, length)) return false;
+  cursor_ = newCursor;
+  lastSize_ = newLastSize;
+  return true;
+}
+
 bool TTextUndo::Replay(TEditPos& pos, int direction, int32_t& start, int32_t& length) {
   if (replaying_ || !stream_) return false;
   replaying_ = true;
@@ -212,35 +247,84 @@ bool TTextUndo::Replay(TEditPos& pos, int direction, int32_t& start, int32_t& le
   } reset{replaying_};
 
   try {
+    hasMergeHeader_ = false;
     Header h;
-    int64_t headerAt;
-    int64_t newCursor, newLastSize;
-    uint8_t kind;
-    if (direction < 0) {
-      if (cursor_ < 1) return false;
-      headerAt = static_cast<int64_t>(cursor_) - lastSize_;
-      if (headerAt < 0 || !readHeader(headerAt, h) || h.size != lastSize_) return false;
-      newCursor = headerAt;
-      newLastSize = h.previousSize;
-      kind = h.kind < 8 ? kInverseKind[h.kind] : h.kind;
-    } else {
-      headerAt = cursor_;
-      if (!readHeader(headerAt, h) || h.previousSize != lastSize_ || h.size < kHeaderSize) return false;
-      newCursor = cursor_ + h.size;
-      newLastSize = h.size;
-      kind = h.kind;
+    int64_t headerAt, newCursor, newLastSize;
+    uint8_t rawKind;
+    const uint8_t opening = direction < 0 ? ukGroupEnd : ukGroupBegin;
+    const uint8_t closing = direction < 0 ? ukGroupBegin : ukGroupEnd;
+    for (;;) {
+      if (!nextRecord(direction, h, headerAt, newCursor, newLastSize, rawKind)) return false;
+      if (rawKind != closing) break;
+      // The other end of a group whose records are gone (or never came): passed over.
+      cursor_ = newCursor;
+      lastSize_ = newLastSize;
     }
-    if (h.size < kHeaderSize || headerAt + h.size > streamSize_ - kTrailerSize) return false;
-    h.kind = kind;
-    if (!perform(pos, h, headerAt + kHeaderSize, direction, start, length)) return false;
+    if (rawKind != opening) return replayOne(pos, direction, start, length);
+
+    // A group: every record up to the matching end, as one step. The text
+    // to select afterwards spans what the records touched.
     cursor_ = newCursor;
     lastSize_ = newLastSize;
-    hasMergeHeader_ = false;
+    int depth = 1;
+    int64_t from = INT64_MAX, to = -1;
+    while (depth > 0 && nextRecord(direction, h, headerAt, newCursor, newLastSize, rawKind)) {
+      if (rawKind == opening || rawKind == closing) {
+        depth += rawKind == opening ? 1 : -1;
+        cursor_ = newCursor;
+        lastSize_ = newLastSize;
+        continue;
+      }
+      int32_t s = 0, l = 0;
+      if (!replayOne(pos, direction, s, l)) break;
+      from = std::min<int64_t>(from, s);
+      to = std::max<int64_t>(to, static_cast<int64_t>(s) + l);
+    }
+    start = from == INT64_MAX ? 0 : static_cast<int32_t>(from);
+    length = to < 0 ? 0 : static_cast<int32_t>(to - from);
     return true;
   } catch (...) {
     LogFmt("Undo exception: %s", CurrentExceptionMessage());
     return false;
   }
+}
+
+void TTextUndo::BeginGroup() {
+  if (replaying_) return;
+  if (groupDepth_++ > 0) return;
+  groupBeginAt_ = -1;
+  Record(ukGroupBegin, 0, {}, {});
+  // A failed record leaves no begin: then no end is written either.
+  if (cursor_ >= kHeaderSize && lastSize_ == kHeaderSize) groupBeginAt_ = cursor_ - kHeaderSize;
+}
+
+void TTextUndo::EndGroup() {
+  if (replaying_ || groupDepth_ <= 0) return;
+  if (--groupDepth_ > 0) return;
+  const int64_t beginAt = groupBeginAt_;
+  groupBeginAt_ = -1;
+  if (beginAt < 0) return;  // cleared meanwhile: the begin went with the log
+  try {
+    if (cursor_ == beginAt + kHeaderSize) {
+      // Nothing recorded inside: the begin record goes again.
+      Header h;
+      if (!readHeader(beginAt, h)) return;
+      char trailer[kTrailerSize];
+      putTrailer(trailer, h.previousSize);
+      stream_->SetPosition(beginAt);
+      stream_->WriteBuffer(trailer, kTrailerSize);
+      stream_->SetSize(beginAt + kTrailerSize);
+      cursor_ = beginAt;
+      lastSize_ = h.previousSize;
+      streamSize_ = cursor_ + kTrailerSize;
+      hasMergeHeader_ = false;
+      return;
+    }
+  } catch (...) {
+    failed(CurrentExceptionMessage());
+    return;
+  }
+  Record(ukGroupEnd, 0, {}, {});
 }
 
 bool TTextUndo::perform(TEditPos& pos, const Header& h, int64_t payloadAt, int direction, int32_t& start,

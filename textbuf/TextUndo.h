@@ -28,6 +28,8 @@ enum TUndoKind : uint8_t {
   ukInsert = 4,
   ukDelete = 5,
   ukOverwrite = 7,    // payload: 16-bit length n, n new characters, n old ones
+  ukGroupBegin = 8,   // no payload: the records up to the matching ukGroupEnd
+  ukGroupEnd = 9,     // are undone and redone as one step
 };
 
 class TTextUndo : public TRefCounted {
@@ -42,6 +44,11 @@ public:
   void ClearUndo();
   // The next typed character starts a record of its own.
   void BreakMerge() { hasMergeHeader_ = false; }
+  // The records made between BeginGroup and the matching EndGroup are one
+  // step of undo and redo (groups nest; only the outermost one counts). A
+  // group without records leaves nothing behind.
+  void BeginGroup();
+  void EndGroup();
   bool CanUndo() const { return cursor_ > 0; }
   bool CanRedo() const;
 
@@ -73,6 +80,11 @@ private:
   bool readHeader(int64_t at, Header& h);
   bool perform(TEditPos& pos, const Header& h, int64_t payloadAt, int direction, int32_t& start,
                int32_t& length);
+  // Reads the record before (direction < 0) or at the cursor; false when
+  // there is none or it is damaged. `kind` is the kind to perform.
+  bool nextRecord(int direction, Header& h, int64_t& headerAt, int64_t& newCursor, int64_t& newLastSize,
+                  uint8_t& rawKind);
+  bool replayOne(TEditPos& pos, int direction, int32_t& start, int32_t& length);
   void spill();
   void resetToMemory();
   void failed(const std::string& what);
@@ -86,4 +98,6 @@ private:
   bool replaying_ = false;
   bool spilled_ = false;
   bool spillFailed_ = false;  // shown once; the log then stays in memory
+  int32_t groupDepth_ = 0;
+  int64_t groupBeginAt_ = -1;  // the outermost group's begin record, -1 when it is gone
 };

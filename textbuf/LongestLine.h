@@ -1,0 +1,30 @@
+#pragma once
+// The width of the longest line of a text, kept up to date from the change
+// records of its buffer: a change measures only the lines it touched. Only
+// when the line that was the longest gets shorter or goes does the width
+// need a new measurement of every line, which the owner schedules.
+#include <cstdint>
+#include <functional>
+
+class TLongestLine {
+public:
+  // The width of one line (in screen columns).
+  using TMeasure = std::function<int64_t(int32_t line)>;
+
+  // Measures every line.
+  void Rebuild(int32_t lineCount, const TMeasure& measure);
+  // After a change that starts in line `line` and adds `lineDelta` lines
+  // (negative: removes): measures the lines that now hold the changed text.
+  // Answers true when the width may be too large now (the longest line
+  // shrank or went) and a Rebuild would make it exact.
+  bool Changed(int32_t line, int32_t lineDelta, int32_t lineCount, const TMeasure& measure);
+
+  int64_t Width() const { return width_; }
+  int32_t Line() const { return line_; }
+  bool Stale() const { return stale_; }
+
+private:
+  int64_t width_ = 0;
+  int32_t line_ = -1;  // a line of that width, -1 when none
+  bool stale_ = false;
+};
