@@ -1,6 +1,9 @@
 #include "files/FormNumbers.h"
 
+#include <clocale>
 #include <charconv>
+#include <cstdlib>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,8 +38,9 @@ std::string generalText(long double value, int digits) {
   if (!exponentText.empty() && exponentText[0] == '+') exponentText.remove_prefix(1);
   std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  // Zero has no sign in the text: "-0" would read back as the integer 0 anyway.
+  if (mantissa == "0") return "0";
   std::string out = negative ? "-" : "";
-  if (mantissa == "0") return out + "0";
   if (exponent < kFormFloatDigits && exponent >= -5) {
     if (exponent >= 0) {
       if (mantissa.size() <= size_t(exponent) + 1) {
@@ -64,11 +68,31 @@ std::string generalText(long double value, int digits) {
   return out;
 }
 
+// The C locale, so that "." is the decimal point whatever the user's settings.
+locale_t cLocale() {
+  static locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return locale;
+}
+
+// Reads the whole text as a number of type T: none unless every character was
+// taken. A result beyond the range reads as infinity or zero, and subnormal
+// values keep their value (the C library reports both as range errors).
+template <class T>
+std::optional<T> readNumber(std::string_view text) {
+  std::string copy(text);
+  char* end = nullptr;
+  T value;
+  if constexpr (std::is_same_v<T, float>) value = strtof_l(copy.c_str(), &end, cLocale());
+  else if constexpr (std::is_same_v<T, double>) value = strtod_l(copy.c_str(), &end, cLocale());
+  else value = strtold_l(copy.c_str(), &end, cLocale());
+  if (copy.empty() || end != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
 template <class T>
 bool readsBack(std::string_view text, T value) {
-  T back{};
-  auto result = std::from_chars(text.data(), text.data() + text.size(), back);
-  return result.ec == std::errc() && back == value;
+  auto back = readNumber<T>(text);
+  return back && *back == value;
 }
 
 }  // namespace
@@ -149,17 +173,12 @@ std::optional<long double> ParseFormFloat(std::string_view text) {
                                              : std::numeric_limits<long double>::infinity();
   if (sameText(text, "NAN")) return std::numeric_limits<long double>::quiet_NaN();
   if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
-  long double value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ptr != text.data() + text.size()) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Beyond the range: infinity for a large exponent, zero for a small one.
-    size_t e = text.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
-    value = tiny ? 0.0L : std::numeric_limits<long double>::infinity();
-  } else if (result.ec != std::errc()) {
-    return std::nullopt;
-  }
+  // Only digits, a point and an exponent: the C library would also take hexadecimal and names.
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+')) return std::nullopt;
+  auto parsed = readNumber<long double>(text);
+  if (!parsed) return std::nullopt;
+  long double value = *parsed;
   return negative ? -value : value;
 }
 

@@ -70,6 +70,12 @@ TEST(FormNumbers, ParseFloatAcceptsOtherSpellingsAndRefusesJunk) {
   EXPECT_EQ(*ParseFormFloat("1e99999"), std::numeric_limits<long double>::infinity());
   EXPECT_EQ(*ParseFormFloat("1e-99999"), 0.0L);
   EXPECT_TRUE(std::isnan(*ParseFormFloat("nan")));
+  // Subnormal values read back as themselves, not as zero.
+  for (long double tiny : {std::numeric_limits<long double>::denorm_min(), 3.16434290484312821593E-4932L}) {
+    std::string text = FormFloatText(tiny, TFloatWidth::extended);
+    EXPECT_EQ(ParseFormFloat(text), tiny) << text;
+  }
+  EXPECT_EQ(static_cast<double>(*ParseFormFloat(FormFloatText(1e-310, TFloatWidth::doubleWidth))), 1e-310);
   for (const char* bad : {"", "-", "1,5", "1.5x", "--1", "e5"}) EXPECT_FALSE(ParseFormFloat(bad)) << bad;
 }
 

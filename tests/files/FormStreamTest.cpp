@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/CodePage.h"
+#include "tests/fuzz/files/FormStreamFuzzBody.h"
 
 namespace {
 
@@ -319,6 +321,23 @@ TEST(FormStream, StreamErrorKeepsThePartialText) {
   EXPECT_THROW(ObjectBinaryToText(in, out), EFormStreamError);
   EXPECT_GT(out.Size(), 0);
   EXPECT_EQ(FormBinaryToText(binary).compare(0, size_t(out.Size()), out.ToString()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs the form-stream fuzzer once failed on.
+TEST(FormStream, FuzzFindingsStayFixed) {
+  std::filesystem::path folder = std::string(QUILL_FIXTURES_DIR) + "/files/forms/fuzz";
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string bytes = fixture("fuzz/" + entry.path().filename().string());
+    EXPECT_TRUE(FormStreamRoundTripHolds(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+        << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
 }
 
 }  // namespace
