@@ -128,6 +128,9 @@ void TCustomHighlighter::AttribChanged(THiAttrib*) {
 }
 
 THiAttrib* TCustomHighlighter::AddAttrib(std::string_view name) {
+  // The list is built first, so that "Default" and the class's own elements
+  // keep their places ahead of anything added from outside.
+  if (attribs_.empty() && !initializing_) AttribCount();
   if (THiAttrib* a = FindAttrib(name)) return a;
   auto a = std::make_unique<THiAttrib>(name, this);
   if (view_) a->AssignFromView(view_->ViewFontColor(), view_->ViewColor(), view_->ViewFontStyle());

@@ -94,11 +94,15 @@ void THiAttrib::LoadFromStrings(const TStrings& list) {
     if (list.IndexOfName(key) < 0) return;
     const std::optional<TColor> c = TextToColor(DoTrim(list.Values(key)));
     if (!c) return;
-    target = *c;
-    if (*c == clDefault)
+    // "Default" unsets the value and leaves the colour to inherit; it is
+    // never a colour to paint with (the "Default" element has no one to
+    // inherit from while no view is attached).
+    if (*c == clDefault) {
       Flags &= static_cast<uint8_t>(~flag);
-    else
+    } else {
+      target = *c;
       Flags |= flag;
+    }
     taken = true;
   };
   loadColor("Color", Color, afColor);

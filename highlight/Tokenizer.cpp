@@ -117,6 +117,15 @@ bool TTokenizer::nextLine() {
   return true;
 }
 
+void TTokenizer::countLineEnds(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p++;
+    if (c != '\r' && c != '\n') continue;
+    ++lineNo_;
+    if (p < end && (*p == '\r' || *p == '\n') && *p != c) ++p;
+  }
+}
+
 void TTokenizer::CommentEvent(int64_t offset, int kind) {
   if (OnComment) OnComment(offset, kind);
 }
@@ -205,9 +214,13 @@ bool TTokenizer::Next() {
         if (at != std::string_view::npos) found = cur_ + at;
       }
       if (!found) {
+        if (!source_) countLineEnds(cur_, end_);
         if (!nextLine()) return false;
         continue;
       }
+      // A single text keeps counting its lines through the comment; a line
+      // source numbers each line it reads.
+      if (!source_) countLineEnds(cur_, found);
       cur_ = found + closer.size();
       awaitedCloser_ = nullptr;
       CommentEvent(offsetOf(cur_), ceBlockClosed);

@@ -105,6 +105,7 @@ protected:
 
 private:
   bool nextLine();
+  void countLineEnds(const char* p, const char* end);
   int64_t offsetOf(const char* p) const { return lineOffset_ + (p - line_.data()); }
   bool startsWith(const char* p, const std::string& s) const {
     return !s.empty() && static_cast<size_t>(end_ - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;

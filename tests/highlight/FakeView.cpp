@@ -1,0 +1,101 @@
+#include "tests/highlight/FakeView.h"
+
+#include <algorithm>
+#include <cstring>
+
+TFakeView::TFakeView(std::string text) { SetText(std::move(text)); }
+
+TFakeView::~TFakeView() { SetHighlighter(nullptr); }
+
+void TFakeView::SetText(std::string text) {
+  text_ = std::move(text);
+  lineStarts_.assign(1, 0);
+  lineLengths_.clear();
+  size_t i = 0;
+  while (i < text_.size()) {
+    size_t j = i;
+    while (j < text_.size() && text_[j] != '\r' && text_[j] != '\n') ++j;
+    lineLengths_.push_back(static_cast<int32_t>(j - i));
+    if (j < text_.size()) j += (text_[j] == '\r' && j + 1 < text_.size() && text_[j + 1] == '\n') ? 2 : 1;
+    lineStarts_.push_back(static_cast<int64_t>(j));
+    i = j;
+  }
+  markers_.ClearMarkers();
+  if (highlighter_) highlighter_->TextInit();
+}
+
+std::string TFakeView::LineText(int64_t line) const {
+  return text_.substr(static_cast<size_t>(LineStart(line)), static_cast<size_t>(lineLengths_[static_cast<size_t>(line)]));
+}
+
+void TFakeView::SetHighlighter(TCustomHighlighter* h) {
+  if (h == highlighter_) return;
+  if (highlighter_) highlighter_->SetView(nullptr);
+  if (h) h->SetView(this);
+}
+
+void TFakeView::UseHighlighter(TCustomHighlighter* highlighter, TCustomHighlighter* former) {
+  if (highlighter)
+    highlighter_ = highlighter;
+  else if (former == highlighter_)
+    highlighter_ = nullptr;
+}
+
+bool TFakeView::ViewOffsetToPoint(int64_t offset, TTextPoint& point) {
+  if (offset < 0 || offset > static_cast<int64_t>(text_.size())) return false;
+  auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+  const int64_t line = std::max<int64_t>(0, (it - lineStarts_.begin()) - 1);
+  point = {static_cast<int32_t>(offset - lineStarts_[static_cast<size_t>(line)]), line};
+  return true;
+}
+
+int64_t TFakeView::ViewReadText(char* buffer, int64_t size, int64_t offset) {
+  if (!buffer || size < 1) return 0;
+  int64_t n = 0;
+  if (offset >= 0 && offset < static_cast<int64_t>(text_.size()))
+    n = std::min<int64_t>(size - 1, static_cast<int64_t>(text_.size()) - offset);
+  if (n > 0) std::memcpy(buffer, text_.data() + offset, static_cast<size_t>(n));
+  buffer[n] = 0;
+  return n;
+}
+
+bool TFakeView::ViewPointToOffset(const TTextPoint& point, int64_t& offset) {
+  if (point.Line < 0 || point.Line > LineCount() || point.Col < 0) return false;
+  offset = lineStarts_[static_cast<size_t>(point.Line)] + point.Col;
+  return true;
+}
+
+TFakeView::TRuns TFakeView::PaintLine(int64_t line, int32_t cutChars) {
+  TRuns runs;
+  if (!highlighter_) return runs;
+  const std::string text = LineText(line);
+  TDrawLineInfo info;
+  info.View = this;
+  info.Line = line;
+  info.LineText = text;
+  info.CutChars = cutChars;
+  info.Text = text.data() + std::min<size_t>(static_cast<size_t>(cutChars), text.size());
+  info.TextLength = static_cast<int32_t>(text.size()) - static_cast<int32_t>(info.Text - text.data());
+  highlighter_->UpdateAttribs();
+  highlighter_->PaintInit(this, info);
+  highlighter_->LineInit(info);
+  int32_t column = cutChars;
+  info.Resync = true;
+  while (column < static_cast<int32_t>(text.size())) {
+    int32_t n = highlighter_->NextRun(info, column);
+    info.Resync = false;
+    if (n <= 0) n = static_cast<int32_t>(text.size()) - column;
+    std::string name;
+    for (int i = 1; i < highlighter_->AttribCount(); ++i) {
+      THiAttrib* a = highlighter_->AttribByIndex(i);
+      if (info.CurStyle != 0 && a->StyleNo == (info.CurStyle & 0x7F) && a->Color == info.RunColor) name = a->Name();
+    }
+    runs.emplace_back(text.substr(static_cast<size_t>(column), static_cast<size_t>(n)), name);
+    column += n;
+  }
+  return runs;
+}
+
+void MakeElementsDistinct(TCustomHighlighter& h) {
+  for (int i = 1; i < h.AttribCount(); ++i) h.AttribByIndex(i)->SetColor(0, 0x100 + i);
+}
