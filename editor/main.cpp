@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -34,6 +36,16 @@ void printUsage() {
       "Files open in tabs; a name that does not exist opens as a new document that\n"
       "saving creates. A slash form (/new) is an option only when no such path exists.\n");
 }
+
+class TExitAfterPaint : public QObject {
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The text area is painted last: its viewport is a child of the editor.
+    if (event->type() == QEvent::Paint && watched->parent() && watched->parent()->objectName() == "editor")
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -72,6 +84,9 @@ int main(int argc, char** argv) {
                          [&form](const THandOffRequest& request) { form.OpenHandedOff(request); }});
   form.resize(900, 650);
   form.ProcessCommandLine(line);
+  // For whole-process timings: end once the window has been painted.
+  TExitAfterPaint exitAfterPaint;
+  if (std::getenv("QUILLPAD_EXIT_AFTER_PAINT")) app.installEventFilter(&exitAfterPaint);
   if (line.Minimized) form.showMinimized();
   else form.show();
   return app.exec();
