@@ -215,7 +215,7 @@ void TProgHighlighter::PaintInit(THighlightedView* view, TDrawLineInfo& info) {
   if (!v->ViewPointToOffset({0, first}, from)) return;
   if (!v->ViewPointToOffset({0, first + count}, limit)) limit = v->ViewTextLength();
   int32_t value = 0;
-  if (markers->FindMarkerInRange(from, kNameMarker, value, kNameMarker, limit) < 0) return;
+  if (markers->FindMarkerInRange(from, kNameMarker, value, kNameMarker, limit) != kNameMarker) return;
   TTextPoint point;
   if (v->ViewOffsetToPoint(from, point)) firstNameLine_ = point.Line;
 }
@@ -247,7 +247,7 @@ void TProgHighlighter::LineInit(TDrawLineInfo& info) {
     if (!v->ViewPointToOffset({0, info.Line + 1}, nextStart)) nextStart = v->ViewTextLength() + 1;
     int64_t at = lineStart;
     int32_t value = 0;
-    if (markers->FindMarkerInRange(at, kNameMarker, value, kNameMarker, nextStart - 1) >= 0 && at < nextStart) {
+    if (markers->FindMarkerInRange(at, kNameMarker, value, kNameMarker, nextStart - 1) == kNameMarker && at < nextStart) {
       nameCol_ = static_cast<int32_t>(at - lineStart);
       nameLength_ = value;
     }

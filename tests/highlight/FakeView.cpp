@@ -88,7 +88,7 @@ TFakeView::TRuns TFakeView::PaintLine(int64_t line, int32_t cutChars) {
     std::string name;
     for (int i = 1; i < highlighter_->AttribCount(); ++i) {
       THiAttrib* a = highlighter_->AttribByIndex(i);
-      if (info.CurStyle != 0 && a->StyleNo == (info.CurStyle & 0x7F) && a->Color == info.RunColor) name = a->Name();
+      if (info.CurStyle != 0 && (a->StyleNo & 0x7F) == (info.CurStyle & 0x7F) && a->Color == info.RunColor) name = a->Name();
     }
     runs.emplace_back(text.substr(static_cast<size_t>(column), static_cast<size_t>(n)), name);
     column += n;
