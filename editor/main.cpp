@@ -1,11 +1,12 @@
-// quillpad: the tabbed editor. A start with files hands them to a running
-// copy when there is one (before any window is made, so that it is quick)
-// and ends; otherwise it opens its window with the files.
+// quillpad: the editor's launcher. It loads no window library, so that a
+// start that hands its files to a running copy ends quickly: it answers
+// --help and --version, tries the hand-off, and otherwise executes the
+// window program quillpad-window in its place, passing on the
+// single-instance server it may have become.
+#include <limits.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTimer>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +15,12 @@
 #include <vector>
 
 #include "editor/EditorCommandLine.h"
-#include "editor/HandOffServer.h"
-#include "editor/UEditForm.h"
-#include "platform/QtMessageDialogs.h"
 #include "platform/SingleInstance.h"
 
 namespace {
 
 constexpr const char* kProgramName = "quillpad";
+constexpr const char* kWindowProgram = "quillpad-window";
 
 void printUsage() {
   std::printf(
@@ -37,15 +36,18 @@ void printUsage() {
       "saving creates. A slash form (/new) is an option only when no such path exists.\n");
 }
 
-class TExitAfterPaint : public QObject {
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // The text area is painted last: its viewport is a child of the editor.
-    if (event->type() == QEvent::Paint && watched->parent() && watched->parent()->objectName() == "editor")
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    return false;
+// The window program beside this one, else in the installed libexec folder.
+std::string windowProgram() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return kWindowProgram;
+  for (fs::path candidate : {self.parent_path() / kWindowProgram,
+                             self.parent_path().parent_path() / "libexec/quill" / kWindowProgram}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
-};
+  return kWindowProgram;
+}
 
 }  // namespace
 
@@ -65,29 +67,21 @@ int main(int argc, char** argv) {
   TInstanceOptions instance;
   instance.ProgramName = kProgramName;
   instance.TryHandOff = WantsHandOff(args);
-  TEditorCommandLine line = ParseEditorArguments(args);
-  instance.Request.Flags = line.Wait ? kHandOffWait : 0;
+  instance.Request.Flags = ParseEditorArguments(args).Wait ? kHandOffWait : 0;
   std::error_code ec;
   instance.Request.Directory = std::filesystem::current_path(ec).string();
   instance.Request.Arguments = args;
   TInstanceElection election = ElectInstance(instance);
   if (election.HandedOff) return 0;
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("quillpad");
-  QApplication::setApplicationVersion(QUILL_VERSION);
-  InstallQtMessageSink();
-
-  TFEditForm form;
-  THandOffServer server(election, kProgramName,
-                        {[&form] { return form.AcceptsHandOff(); },
-                         [&form](const THandOffRequest& request) { form.OpenHandedOff(request); }});
-  form.resize(900, 650);
-  form.ProcessCommandLine(line);
-  // For whole-process timings: end once the window has been painted.
-  TExitAfterPaint exitAfterPaint;
-  if (std::getenv("QUILLPAD_EXIT_AFTER_PAINT")) app.installEventFilter(&exitAfterPaint);
-  if (line.Minimized) form.showMinimized();
-  else form.show();
-  return app.exec();
+  std::string server = ExportInstanceServer(election);
+  if (!server.empty()) ::setenv(kInstanceServerVariable, server.c_str(), 1);
+  std::string program = windowProgram();
+  std::vector<char*> argvOut;
+  argvOut.push_back(program.data());
+  for (int i = 1; i < argc; ++i) argvOut.push_back(argv[i]);
+  argvOut.push_back(nullptr);
+  ::execvp(program.c_str(), argvOut.data());
+  std::fprintf(stderr, "quillpad: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  return 127;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -264,6 +265,35 @@ TInstanceElection ElectInstance(const TInstanceOptions& options) {
   int replyTimeout = (options.Request.Flags & kHandOffWait) ? options.WaitReplyTimeoutMs : options.ReplyTimeoutMs;
   auto answer = readAnswer(peer.get(), replyTimeout);
   election.HandedOff = answer && *answer == kHandOffTaken;
+  return election;
+}
+
+std::string ExportInstanceServer(TInstanceElection& election) {
+  if (election.ListenFd < 0) return {};
+  int flags = ::fcntl(election.ListenFd, F_GETFD);
+  if (flags < 0 || ::fcntl(election.ListenFd, F_SETFD, flags & ~FD_CLOEXEC) != 0) return {};
+  return std::to_string(election.ListenFd) + ":" + std::to_string(election.SocketDevice) + ":" +
+         std::to_string(election.SocketInode);
+}
+
+std::optional<TInstanceElection> ImportInstanceServer(const std::string& text) {
+  TInstanceElection election;
+  unsigned long long dev = 0, ino = 0;
+  int fd = -1;
+  if (std::sscanf(text.c_str(), "%d:%llu:%llu", &fd, &dev, &ino) != 3 || fd < 0) return std::nullopt;
+  int listening = 0;
+  socklen_t len = sizeof listening;
+  struct sockaddr_un addr {};
+  socklen_t addrLen = sizeof addr;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addrLen) != 0 || addr.sun_family != AF_UNIX)
+    return std::nullopt;
+  int flags = ::fcntl(fd, F_GETFD);
+  ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  election.ListenFd = fd;
+  election.SocketDevice = dev;
+  election.SocketInode = ino;
   return election;
 }
 

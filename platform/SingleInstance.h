@@ -90,6 +90,16 @@ struct TInstanceOptions {
 // the program starts normally.
 TInstanceElection ElectInstance(const TInstanceOptions& options);
 
+// A server's socket handed to the program this process executes next (a
+// launcher that elects before it loads the window program): the descriptor
+// is kept open across that one exec, and its identity travels as a text in
+// the environment variable kInstanceServerVariable.
+inline constexpr const char* kInstanceServerVariable = "QUILL_INSTANCE_SERVER";
+std::string ExportInstanceServer(TInstanceElection& election);
+// Takes the server over from the text of ExportInstanceServer: only a
+// listening local socket is accepted, and it is made close-on-exec again.
+std::optional<TInstanceElection> ImportInstanceServer(const std::string& text);
+
 // Accepts one pending connection of the listening socket: a non-blocking,
 // close-on-exec descriptor of a peer that runs as this user, or -1 (none
 // pending, or a peer of another user, which is closed at once).

@@ -214,3 +214,18 @@ TEST(ElectInstance, SimultaneousStartsElectOneServer) {
   EXPECT_EQ(servers, 1);
   for (auto& r : results) CloseInstanceServer(r, "quilltest");
 }
+
+TEST(ElectInstance, AServerSocketCrossesOneExecAndNothingElseIsTakenForIt) {
+  TRuntimeDir runtime;
+  TInstanceElection election = ElectInstance(options({}));
+  ASSERT_GE(election.ListenFd, 0);
+  std::string text = ExportInstanceServer(election);
+  EXPECT_FALSE(::fcntl(election.ListenFd, F_GETFD) & FD_CLOEXEC) << "kept open across the exec";
+  auto imported = ImportInstanceServer(text);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->ListenFd, election.ListenFd);
+  EXPECT_TRUE(::fcntl(imported->ListenFd, F_GETFD) & FD_CLOEXEC) << "and close-on-exec again after it";
+  EXPECT_FALSE(ImportInstanceServer("0:1:2")) << "standard input is no server";
+  EXPECT_FALSE(ImportInstanceServer("garbage"));
+  CloseInstanceServer(*imported, "quilltest");
+}
