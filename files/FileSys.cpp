@@ -11,6 +11,7 @@
 
 #include "files/CustomConvert.h"
 #include "files/IniMem.h"
+#include "files/TextEncodings.h"
 #include "platform/Format.h"
 #include "platform/StringList.h"
 #include "platform/Streams.h"
@@ -345,17 +346,19 @@ bool ReadAll(TCustomFile& file, std::string& text) {
     return false;
   }
   const int64_t expected = file.Size();
-  text.resize(static_cast<size_t>(expected));
-  int64_t done = stream->Read(text.data(), expected);
-  if (done < expected) {
+  ReserveText(text, static_cast<size_t>(expected));
+  // Read in blocks that stay in the cache: no pass over fresh memory to
+  // clear it first.
+  constexpr int64_t kReadBlock = 1 << 20;
+  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  while (int64_t n = stream->Read(block.get(), kReadBlock)) text.append(block.get(), static_cast<size_t>(n));
+  if (static_cast<int64_t>(text.size()) < expected) {
+    int64_t done = static_cast<int64_t>(text.size());
     text.clear();
     throw EStreamError(Format("The file \"%s\" ended after %d of its %d bytes while it was read; it may be "
                               "being written",
                               file.FullName(), done, expected));
   }
-  // A file that grew meanwhile is read to its end.
-  char buffer[65536];
-  while (int64_t n = stream->Read(buffer, sizeof buffer)) text.append(buffer, static_cast<size_t>(n));
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "files/TextEncodings.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +12,10 @@
 namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr size_t kHugePageSize = 2 * 1024 * 1024;
+// Output is built in blocks this large, converted in a buffer that stays in
+// the cache and then appended.
+constexpr size_t kBlock = 32 * 1024;
 
 // Whether the code page keeps ASCII as it is and nothing else becomes
 // ASCII, so runs of ASCII can be copied as they are.
@@ -35,8 +42,14 @@ size_t asciiRun(const char* p, const char* end) {
 
 // Decodes the well-formed UTF-8 sequence at p, or answers 0 (overlong forms,
 // surrogates and values above U+10FFFF are not well-formed).
-size_t decodeSequence(const unsigned char* p, const unsigned char* end, char32_t& ch) {
+inline __attribute__((always_inline)) size_t decodeSequence(const unsigned char* p, const unsigned char* end,
+                                                            char32_t& ch) {
   unsigned char lead = p[0];
+  // The common case of Latin text first: two bytes.
+  if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+    ch = static_cast<char32_t>(lead & 0x1F) << 6 | (p[1] & 0x3F);
+    return 2;
+  }
   size_t length;
   char32_t minimum;
   if (lead < 0x80) {
@@ -116,24 +129,28 @@ size_t Utf16ToCodePage(std::string& text, size_t offset, bool bigEndian, const T
 }
 
 void CodePageToUtf16(std::string& text, bool bigEndian, bool withMark, const TCodePage& cp) {
-  const size_t n = text.size();
-  const size_t mark = withMark ? 2 : 0;
-  text.resize(mark + 2 * n);
-  char* p = text.data();
-  const int hi = bigEndian ? 0 : 1, lo = bigEndian ? 1 : 0;
-  // From the back, so that no byte is overwritten before it is read.
-  for (size_t k = n; k-- > 0;) {
-    char16_t unit = cp.ToUnicode(static_cast<unsigned char>(p[k]));
-    p[mark + 2 * k + hi] = static_cast<char>(unit >> 8);
-    p[mark + 2 * k + lo] = static_cast<char>(unit & 0xFF);
+  std::array<uint16_t, 256> units;
+  for (size_t c = 0; c < 256; ++c) {
+    char16_t unit = cp.ToUnicode(static_cast<unsigned char>(c));
+    unsigned char bytes[2] = {static_cast<unsigned char>(bigEndian ? unit >> 8 : unit & 0xFF),
+                              static_cast<unsigned char>(bigEndian ? unit & 0xFF : unit >> 8)};
+    std::memcpy(&units[c], bytes, 2);  // the unit's two bytes in file order
   }
-  if (withMark) {
-    p[hi] = static_cast<char>(0xFE);
-    p[lo] = static_cast<char>(0xFF);
+  std::string out;
+  ReserveText(out, (withMark ? 2 : 0) + 2 * text.size());
+  if (withMark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  uint16_t block[kBlock];
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t done = 0; done < text.size();) {
+    size_t n = std::min(kBlock, text.size() - done);
+    for (size_t k = 0; k < n; ++k) block[k] = units[in[done + k]];
+    out.append(reinterpret_cast<const char*>(block), 2 * n);
+    done += n;
   }
+  text.swap(out);
 }
 
-TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp) {
+TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp, bool stopWhenInvalid) {
   TUtf8Scan scan;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
@@ -150,6 +167,7 @@ TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp) {
     size_t length = decodeSequence(p, end, ch);
     if (length == 0) {
       scan.valid = false;
+      if (stopWhenInvalid) break;
       ++p;
       continue;
     }
@@ -188,20 +206,43 @@ void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp) {
 
 void CodePageToUtf8(std::string& text, bool withMark, const TCodePage& cp) {
   const std::array<Utf8Bytes, 256> table = utf8Table(cp);
-  const size_t n = text.size();
   size_t total = withMark ? kUtf8Mark.size() : 0;
   for (unsigned char c : text) total += table[c].length;
-  const bool asciiInPlace = asciiIdentity(cp);
-  if (total == n && asciiInPlace) return;  // plain ASCII without a mark
-  text.resize(total);
-  char* p = text.data();
-  // From the back: the write position stays at or after the read position.
-  size_t w = total;
-  for (size_t k = n; k-- > 0;) {
-    const Utf8Bytes& e = table[static_cast<unsigned char>(p[k])];
-    w -= e.length;
-    for (size_t b = 0; b < e.length; ++b) p[w + b] = static_cast<char>(e.bytes[b]);
-    if (w == k && asciiInPlace) break;  // what is left in front is ASCII, already in place
+  if (total == text.size() && asciiIdentity(cp)) return;  // plain ASCII without a mark
+  std::string out;
+  ReserveText(out, total);
+  if (withMark) out += kUtf8Mark;
+  char block[kBlock + 4];
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const bool copyAscii = asciiIdentity(cp);
+  size_t used = 0;
+  while (p < end) {
+    if (copyAscii && static_cast<unsigned char>(*p) < 0x80) {
+      size_t run = asciiRun(p, end);
+      out.append(block, used);
+      used = 0;
+      out.append(p, run);
+      p += run;
+      continue;
+    }
+    const Utf8Bytes& e = table[static_cast<unsigned char>(*p++)];
+    for (size_t b = 0; b < e.length; ++b) block[used++] = static_cast<char>(e.bytes[b]);
+    if (used >= kBlock) {
+      out.append(block, used);
+      used = 0;
+    }
   }
-  if (withMark) std::memcpy(p, kUtf8Mark.data(), kUtf8Mark.size());
+  out.append(block, used);
+  text.swap(out);
+}
+
+void ReserveText(std::string& text, size_t size) {
+  text.reserve(size);
+  if (size < 2 * kHugePageSize) return;
+  // Only the whole huge pages inside the buffer; the advice is a wish, and
+  // a system without huge pages ignores it.
+  uintptr_t start = (reinterpret_cast<uintptr_t>(text.data()) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(text.data()) + size) & ~(kHugePageSize - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }

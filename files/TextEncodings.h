@@ -10,6 +10,11 @@ class TCodePage;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// Reserves room for a text of size bytes. A large buffer is asked for in
+// huge pages where the system offers them on request: filling 100 MB of
+// fresh memory page by page costs more than converting it.
+void ReserveText(std::string& text, size_t size);
+
 // The UTF-16 units of text from offset on (little- or big-endian) become the
 // code page's bytes; text becomes exactly the converted characters. Answers
 // how many characters the code page lacks (each became "?"; a surrogate pair
@@ -17,7 +22,8 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // becomes one "?" counted among the lacking.
 size_t Utf16ToCodePage(std::string& text, size_t offset, bool bigEndian, const TCodePage& cp, bool& oddByte);
 // The code page's bytes become UTF-16 units, preceded by the mark U+FEFF
-// when withMark. Every byte has a unit, so nothing is lost.
+// when withMark. Every byte has a unit, so nothing is lost. The result is
+// built beside the text, which is then replaced by it.
 void CodePageToUtf16(std::string& text, bool bigEndian, bool withMark, const TCodePage& cp);
 
 struct TUtf8Scan {
@@ -25,10 +31,12 @@ struct TUtf8Scan {
   bool multiByte = false;  // at least one sequence of two or more bytes
   size_t unmapped = 0;     // well-formed characters the code page lacks (with cp only)
 };
-// Checks text as UTF-8; with a code page also counts the characters it lacks.
-TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp);
+// Checks text as UTF-8; with a code page also counts the characters it
+// lacks. With stopWhenInvalid the scan ends at the first broken byte.
+TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp, bool stopWhenInvalid = false);
 // The UTF-8 of text from offset on becomes the code page's bytes. Requires
 // text that ScanUtf8 found valid with nothing unmapped.
 void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp);
-// The code page's bytes become UTF-8, preceded by the mark when withMark.
+// The code page's bytes become UTF-8, preceded by the mark when withMark;
+// built beside the text like CodePageToUtf16.
 void CodePageToUtf8(std::string& text, bool withMark, const TCodePage& cp);

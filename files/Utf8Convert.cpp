@@ -20,7 +20,7 @@ const TConvertClass& TUtf8Convert::StaticClass() {
 
 bool TUtf8Convert::Accepts(const std::string&, std::string_view content) {
   if (hasMark(content)) return true;
-  TUtf8Scan scan = ScanUtf8(content, nullptr);
+  TUtf8Scan scan = ScanUtf8(content, nullptr, true);
   return scan.valid && scan.multiByte;
 }
 

@@ -206,14 +206,6 @@ TEST(Utf8Convert, FilesThatWouldLoseCharactersOpenUnconvertedAndSaveAsTheyAre) {
   EXPECT_FALSE(TUtf8Convert::Accepts("", "Latin-2 bytes \xE1\xE8"));
 }
 
-TEST(TextEncodings, CheckedCodePageConversionsCountInsteadOfGuessing) {
-  size_t unmapped = 0;
-  EXPECT_EQ(Utf8ToAnsiChecked("\xC4\x8D \xE2\x86\x92 \xFF", unmapped), "\xE8 ? ?");
-  EXPECT_EQ(unmapped, 2u);
-  EXPECT_EQ(Utf16ToAnsiChecked(u"\u010D\u2192\U0001F600", unmapped), "\xE8??");
-  EXPECT_EQ(unmapped, 2u);
-}
-
 // ---- character-set tables -----------------------------------------------------------
 
 TEST(Encoding, TablesFromTheConfigurationWithInversesAndRelativePaths) {

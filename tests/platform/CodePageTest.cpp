@@ -233,3 +233,11 @@ TEST(CodePage, EnvironmentChoosesThePageAndABadValueFallsBackWithAMessage) {
   }
   ::unsetenv("QUILL_TEST_CODEPAGE");
 }
+
+TEST(CodePage, CheckedConversionsCountInsteadOfGuessing) {
+  size_t unmapped = 0;
+  EXPECT_EQ(Utf8ToAnsiChecked("\xC4\x8D \xE2\x86\x92 \xFF", unmapped), "\xE8 ? ?");
+  EXPECT_EQ(unmapped, 2u);
+  EXPECT_EQ(Utf16ToAnsiChecked(u"\u010D\u2192\U0001F600", unmapped), "\xE8??");
+  EXPECT_EQ(unmapped, 2u);
+}
