@@ -34,6 +34,7 @@ void TUnicodeConvert::Decode(std::string& text, TCustomFile*) {
   SetDecodeNote({});
   lost_ = 0;
   passThrough_ = !Accepts({}, text);
+  loaded_ = !passThrough_;
   if (passThrough_) return;
   bigEndian_ = firstUnit(text) == kSwappedMark;
   const TCodePage& cp = AnsiCodePage();
@@ -53,7 +54,9 @@ void TUnicodeConvert::Decode(std::string& text, TCustomFile*) {
 }
 
 void TUnicodeConvert::Encode(std::string& text, TCustomFile*) {
-  if (passThrough_ || text.empty()) return;
+  // An empty text of a file that had only its mark keeps the mark; a new
+  // empty file stays empty.
+  if (passThrough_ || (text.empty() && !loaded_)) return;
   if (lost_ > 0)
     throw EFileConvertError(Format("%d characters of the UTF-16 file could not be shown in code page %d and "
                                    "would be saved as \"?\"",

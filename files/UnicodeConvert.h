@@ -19,7 +19,8 @@ public:
   // is, and Encode then leaves the text alone too.
   void Decode(std::string& text, TCustomFile* file) override;
   // The mark and the text as UTF-16 in the byte order the file had (little-
-  // endian for a new one); an empty text stays empty. Raises when Decode
+  // endian for a new one). An empty text stays empty unless it came from a
+  // file with a mark, which keeps its mark. Raises when Decode
   // lost characters, until AcceptLoss: saving would store "?" for them.
   void Encode(std::string& text, TCustomFile* file) override;
   void AcceptLoss() override { lost_ = 0; }
@@ -31,5 +32,6 @@ public:
 private:
   bool bigEndian_ = false;
   bool passThrough_ = false;
+  bool loaded_ = false;
   size_t lost_ = 0;
 };

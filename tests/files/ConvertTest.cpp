@@ -129,11 +129,14 @@ TEST(UnicodeConvert, DecodesAndEncodesLikeIconvInBothByteOrders) {
       EXPECT_EQ(convert->DecodeNote(), "");
       EXPECT_EQ(convert->BigEndian(), bigEndian);
       convert->Encode(text, nullptr);
-      EXPECT_EQ(text, utf8.empty() ? "" : file) << "saved back byte for byte, in its own byte order";
+      EXPECT_EQ(text, file) << "saved back byte for byte, in its own byte order, a lone mark too";
     }
   }
   auto fresh = make<TUnicodeConvert>();
-  std::string text = "ab";
+  std::string text;
+  fresh->Encode(text, nullptr);
+  EXPECT_EQ(text, "") << "an empty new file stays empty";
+  text = "ab";
   fresh->Encode(text, nullptr);
   EXPECT_EQ(text, "\xFF\xFE" "a\0b\0"s) << "a new file is little-endian";
 }
