@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "controls/TabPager.h"
@@ -41,6 +42,7 @@ std::string baseName(const std::string& path) {
 }
 
 constexpr uint32_t kSerialLimit = 0x1000000;
+constexpr int kMruEntries = 40;
 
 }  // namespace
 
@@ -54,6 +56,21 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("TFEditForm");
   setAcceptDrops(true);
   settings_ = std::make_unique<TSimpleRegIniFile>(kEditorRegistryKey);
+  mruStore_ = std::make_unique<TSimpleRegIniFile>(kEditorMruKey);
+  fileMru_.Name = "FileMru";
+  fileMru_.CaseSensitive = true;
+  fileMru_.SetKeepItems(kMruEntries);
+  fileMru_.OnChange = [this](TMruManager& mru, bool needsSaving) {
+    if (needsSaving) {
+      try {
+        mru.Save(*mruStore_);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillpad: cannot store the recent files: %s\n", e.what());
+      }
+    }
+    // Rebuilt later: a change may come in the middle of a menu's handler.
+    QMetaObject::invokeMethod(this, [this] { rebuildReopenMenu(); }, Qt::QueuedConnection);
+  };
   pager_ = new TTabPager(this);
   pager_->setObjectName("Pager");
   setCentralWidget(pager_);
@@ -64,6 +81,12 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
   createStatusBar();
   createMenus();
   loadSettings();
+  try {
+    fileMru_.Load(*mruStore_);
+  } catch (const std::exception&) {
+    // An unreadable history starts empty.
+  }
+  rebuildReopenMenu();
   lastOpenDir_ = std::filesystem::current_path().string();
   NewDocument();
   refreshTitle();
@@ -204,7 +227,7 @@ void TFEditForm::saveSettings() {
     fontStored_ = true;
   } catch (const std::exception& e) {
     // A settings file that cannot be written must not keep the window open.
-    fprintf(stderr, "quillpad: cannot store the settings: %s\n", e.what());
+    std::fprintf(stderr, "quillpad: cannot store the settings: %s\n", e.what());
   }
 }
 

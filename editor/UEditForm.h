@@ -14,6 +14,7 @@
 #include "editor/DocumentFile.h"
 #include "editor/EditorCommandLine.h"
 #include "editor/FontText.h"
+#include "files/MruMgr.h"
 
 class QAction;
 class QMenu;
@@ -88,7 +89,7 @@ public:
   void SetDateMode(TFileDateMode mode);
   void SetConfirmDate(bool confirm);
   const TFontSpec& EditorFont() const { return font_; }
-  const std::vector<std::string>& FileMru() const { return fileMru_; }
+  const std::vector<std::string>& FileMru() const { return fileMru_.Items(); }
   std::vector<TSimpleForm*> DetachedWindows() const;
   bool FullScreen() const { return fullScreen_; }
   void SetFullScreen(bool on);
@@ -156,10 +157,12 @@ private:
   TTabPager* pager_ = nullptr;
   TVStatusBar* status_ = nullptr;
   std::unique_ptr<TSimpleRegIniFile> settings_;
+  // The histories' store: the subkey "MRU" of the editor's key.
+  std::unique_ptr<TSimpleRegIniFile> mruStore_;
   TFontSpec font_;
   bool fontChanged_ = false;
   bool fontStored_ = false;
-  std::vector<std::string> fileMru_;
+  TMruManager fileMru_;
   std::vector<QPointer<TSimpleForm>> detached_;
   TFileDateMode dateMode_ = TFileDateMode::ActualDate;
   bool confirmDate_ = false;
@@ -190,3 +193,4 @@ private:
 // Constants of the stored settings, defined once.
 inline constexpr const char* kEditorRegistryKey = "Software\\Orvel\\Quillon2";
 inline constexpr const char* kEditFrameSection = "EditFrame";
+inline constexpr const char* kEditorMruKey = "Software\\Orvel\\Quillon2\\MRU";

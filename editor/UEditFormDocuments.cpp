@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr size_t kMruEntries = 40;
 constexpr size_t kReopenMenuEntries = 21;
 constexpr int kWindowMenuColumn = 24;
 constexpr int kRecentTabs = 16;
@@ -143,22 +142,18 @@ void TFEditForm::mnOpenClick() {
   OpenFiles(names);
 }
 
-void TFEditForm::addToMru(const std::string& fileName) {
-  fileMru_.erase(std::remove(fileMru_.begin(), fileMru_.end(), fileName), fileMru_.end());
-  fileMru_.insert(fileMru_.begin(), fileName);
-  if (fileMru_.size() > kMruEntries) fileMru_.resize(kMruEntries);
-  rebuildReopenMenu();
-}
+void TFEditForm::addToMru(const std::string& fileName) { fileMru_.Add(fileName); }
 
 void TFEditForm::rebuildReopenMenu() {
   mnReOpen_->clear();
-  for (size_t i = 0; i < fileMru_.size() && i < kReopenMenuEntries; ++i) {
-    QString caption = i < 10 ? QString("%1  %2").arg(i).arg(ToQString(fileMru_[i])) : "  " + ToQString(fileMru_[i]);
+  const std::vector<std::string>& names = fileMru_.Items();
+  for (size_t i = 0; i < names.size() && i < kReopenMenuEntries; ++i) {
+    QString caption = i < 10 ? QString("%1  %2").arg(i).arg(ToQString(names[i])) : "  " + ToQString(names[i]);
     QAction* item = mnReOpen_->addAction(caption);
-    std::string name = fileMru_[i];
+    std::string name = names[i];
     connect(item, &QAction::triggered, this, [this, name] { OpenFile(name); });
   }
-  mnReOpen_->setEnabled(!fileMru_.empty());
+  mnReOpen_->setEnabled(!names.empty());
 }
 
 // ---------------------------------------------------------------- saving

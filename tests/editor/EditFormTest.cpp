@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -236,4 +237,21 @@ TEST_F(EditFormTest, ASecondProcessHandsItsFilesOverAndEnds) {
   EXPECT_EQ(page->View->Text(), "from afar\n");
   EXPECT_EQ(form_->FindPage("/wait"), nullptr);
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(EditFormTest, TheReopenListIsStoredAndShowsTwentyOneNumberedEntries) {
+  for (int i = 0; i < 25; ++i) {
+    std::string name = dir_ / ("f" + std::to_string(i) + ".txt");
+    WriteTestFile(name, "x");
+    form_->OpenFile(name);
+  }
+  form_ = std::make_unique<TFEditForm>();  // a later start reads the stored list
+  ASSERT_GE(form_->FileMru().size(), 25u);
+  EXPECT_EQ(form_->FileMru().front(), dir_ / "f24.txt");
+  QMenu* reopen = form_->findChild<QMenu*>("mnReOpen");
+  ASSERT_NE(reopen, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(reopen->actions().size(), 21);
+  EXPECT_EQ(reopen->actions()[0]->text().toStdString(), "0  " + (dir_ / "f24.txt"));
+  EXPECT_EQ(reopen->actions()[10]->text().toStdString(), "  " + (dir_ / "f14.txt"));
 }
