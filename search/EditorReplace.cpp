@@ -17,7 +17,8 @@ TEditorReplaceTarget::~TEditorReplaceTarget() {
 
 TTextEditor* TEditorReplaceTarget::editor() const {
   TTextEditor* e = editor_.data();
-  return e && e->Buffer() ? e : nullptr;
+  // A control that now shows another buffer is not the document any more.
+  return e && e->Buffer() && (!buffer_ || e->Buffer() == buffer_) ? e : nullptr;
 }
 
 bool TEditorReplaceTarget::eventFilter(QObject*, QEvent* event) {
@@ -41,10 +42,14 @@ bool TEditorReplaceTarget::eventFilter(QObject*, QEvent* event) {
 void TEditorReplaceTarget::BeginUpdate() {
   ++updateDepth_;
   TTextEditor* e = editor();
-  if (!e) return;
-  e->Buffer()->BeginUpdate();
+  if (!e || buffer_) return;
+  // The buffer is held for the bracket: it must be closed even when the
+  // control goes away meanwhile and another view still shows the buffer.
+  buffer_ = e->Buffer();
+  buffer_->AddRef();
+  buffer_->BeginUpdate();
   // All replacements of one command undo as one step.
-  if (TTextUndo* undo = e->Buffer()->UndoLog(); undo && !grouped_) {
+  if (TTextUndo* undo = buffer_->UndoLog()) {
     undo->BeginGroup();
     grouped_ = true;
   }
@@ -54,22 +59,27 @@ void TEditorReplaceTarget::BeginUpdate() {
 
 void TEditorReplaceTarget::EndUpdate() {
   if (updateDepth_ == 0) return;
-  --updateDepth_;
+  if (--updateDepth_ > 0) return;
   if (waitCursor_) {
     QApplication::restoreOverrideCursor();
     waitCursor_ = false;
   }
-  TTextEditor* e = editor();
-  if (!e) return;
-  e->removeEventFilter(this);
-  e->viewport()->removeEventFilter(this);
+  if (TTextEditor* e = editor()) {
+    e->removeEventFilter(this);
+    e->viewport()->removeEventFilter(this);
+  }
+  if (!buffer_) return;
   if (grouped_) {
-    if (TTextUndo* undo = e->Buffer()->UndoLog()) undo->EndGroup();
+    if (TTextUndo* undo = buffer_->UndoLog()) undo->EndGroup();
     grouped_ = false;
   }
-  e->Buffer()->EndUpdate();
-  e->UpdateScrollBars();
-  e->viewport()->update();
+  buffer_->EndUpdate();
+  buffer_->Release();
+  buffer_ = nullptr;
+  if (TTextEditor* e = editor()) {
+    e->UpdateScrollBars();
+    e->viewport()->update();
+  }
 }
 
 void TEditorReplaceTarget::ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) {
@@ -100,8 +110,8 @@ void TEditorReplaceTarget::ReplaceRange(int64_t pos, int64_t length, std::string
 
 void TEditorReplaceTarget::ClearUndoHistory() {
   if (TTextEditor* e = editor()) {
-    if (grouped_) {
-      if (TTextUndo* undo = e->Buffer()->UndoLog()) undo->EndGroup();
+    if (grouped_ && buffer_) {
+      if (TTextUndo* undo = buffer_->UndoLog()) undo->EndGroup();
       grouped_ = false;
     }
     e->ClearUndo();

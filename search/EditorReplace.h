@@ -43,6 +43,7 @@ private:
   TTextEditor* editor() const;
 
   QPointer<TTextEditor> editor_;
+  TEditBuffer* buffer_ = nullptr;  // held while the update bracket is open
   TCustomScrivel::TNotifyEvent savedSelChange_;
   bool waitCursor_ = false;
   bool grouped_ = false;

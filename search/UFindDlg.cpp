@@ -396,6 +396,7 @@ TFindDlgForm* TCustomFindDialog::GetForm() {
 
 bool TCustomFindDialog::Execute() {
   TFindDlgForm* form = GetForm();
+  if (OnPrepareForm) OnPrepareForm(form);
   form->LoadFromDialog(this);
   if (Modal) {
     const int result = form->ShowModal();

@@ -149,6 +149,8 @@ public:
   bool RegExp = false;
   // The window the forms belong to (the main window); the active window when none.
   QPointer<QWidget> Owner;
+  // Called with the form before it is loaded and shown (fills its histories).
+  std::function<void(TFindDlgForm* form)> OnPrepareForm;
 
   // Modal: shows the form and answers whether it was not cancelled.
   // Modeless: shows the form and answers false; results come later.
