@@ -30,6 +30,9 @@ namespace {
 
 const char kDefaultFontName[] = "Courier New";
 
+// A left column within the 32-bit column range (lines may be longer).
+int32_t leftColumnOf(int64_t column) { return static_cast<int32_t>(std::clamp<int64_t>(column, 0, INT32_MAX)); }
+
 // base + delta limited to lo..hi, without overflow for deltas of any size.
 int64_t clampedSum(int64_t base, int64_t delta, int64_t lo, int64_t hi) {
   if (delta >= 0) return delta >= hi - base ? hi : std::max(base + delta, lo);
@@ -360,13 +363,14 @@ void TCustomScrivel::onHScrollAction(int action) {
 }
 
 void TCustomScrivel::afterScrollChange(bool horizontal) {
-  const bool shown = caretFlags_ & cfShown;
+  // A caret that exists shows again once it is back in the window, also
+  // after it was scrolled out of it.
+  const bool shown = caretFlags_ & cfCreated;
   if (!horizontal && shown) ShowCaret(false);
   if (OnScroll) OnScroll(this);
   UpdateScrollBars();
   Invalidate();
-  if (!horizontal && shown) ShowCaret(true);
-  if (horizontal) updateCaretRect();
+  if (shown) ShowCaret(true);
 }
 
 void TCustomScrivel::VScroll(int code, int64_t thumbPosition) {
@@ -435,7 +439,7 @@ void TCustomScrivel::HScroll(int code, int64_t thumbPosition) {
   }
   left = std::clamp<int64_t>(left, 0, maxLeft);
   if (left == leftCol_) return;
-  leftCol_ = static_cast<int32_t>(left);
+  leftCol_ = leftColumnOf(left);
   afterScrollChange(true);
 }
 
@@ -453,7 +457,7 @@ int64_t TCustomScrivel::BottomLine() {
 
 void TCustomScrivel::SetLeftCol(int32_t column) {
   const int64_t maxLeft = std::max<int64_t>(longestLine_ - 1, 0);
-  const int32_t c = static_cast<int32_t>(std::clamp<int64_t>(column, 0, maxLeft));
+  const int32_t c = leftColumnOf(std::min<int64_t>(column, maxLeft));
   if (c == leftCol_) return;
   leftCol_ = c;
   afterScrollChange(true);
@@ -466,10 +470,10 @@ void TCustomScrivel::ScrollBy(int64_t columns, int64_t lines) {
   const int64_t dLines = newTop - topLine_;
   const int64_t dCols = newLeft - leftCol_;
   if (dLines == 0 && dCols == 0) return;
-  const bool caretShown = caretFlags_ & cfShown;
+  const bool caretShown = caretFlags_ & cfCreated;
   if (caretShown) ShowCaret(false);
   topLine_ = newTop;
-  leftCol_ = static_cast<int32_t>(newLeft);
+  leftCol_ = leftColumnOf(newLeft);
   // Move what is painted and paint only the uncovered strips. Vertical moves
   // take the gutter along; its marks belong to the lines.
   QRect area = textRect_;
@@ -523,10 +527,10 @@ void TCustomScrivel::ScrollToPoint(const TTextPoint& point, bool centre) {
     }
   }
   if (top == topLine_ && left == leftCol_) return;
-  const bool shown = caretFlags_ & cfShown;
+  const bool shown = caretFlags_ & cfCreated;
   if (shown) ShowCaret(false);
   topLine_ = top;
-  leftCol_ = static_cast<int32_t>(std::max<int64_t>(left, 0));
+  leftCol_ = leftColumnOf(left);
   if (OnScroll) OnScroll(this);
   if (shown) ShowCaret(true);
   UpdateScrollBars();
@@ -534,21 +538,47 @@ void TCustomScrivel::ScrollToPoint(const TTextPoint& point, bool centre) {
 }
 
 void TCustomScrivel::LayOutLines(const std::function<int64_t(int32_t wrapWidth)>& build) {
+  // Offsets outlive a layout, points do not: the caret is kept by its offset
+  // (read while the former lines still stand) and the points of caret and
+  // selection are computed again on the new lines.
+  const int64_t caretOffset = CaretPos();
   DropCharTypesCache();
   for (int pass = 0; pass < 2; ++pass) {
     SetLongestLine(build(wordWrap_ ? std::max(VisibleColumns(), 1) : 0));
     if (!showVerticalBarForWrap()) break;
   }
   clampScrollPosition();
+  placeSelectionOnNewLines(caretOffset);
   UpdateScrollBars();
   Invalidate();
+}
+
+void TCustomScrivel::placeSelectionOnNewLines(int64_t caretOffset) {
+  const int64_t size = TextLength();
+  if (columnSel_) {
+    // A column selection is its rectangle of points; lines that went away
+    // take it back to the last line.
+    const int64_t last = std::max<int64_t>(DisplayLineCount() - 1, 0);
+    const TTextPoint anchor = anchorPt_;
+    const TTextPoint other = anchorPt_ == selStartPt_ ? selEndPt_ : selStartPt_;
+    columnSel_ = false;
+    SetColumnSelection(anchor.Col, other.Col, std::min(anchor.Line, last), std::min(other.Line, last));
+  } else {
+    const int64_t start = std::clamp<int64_t>(selStart_, 0, size);
+    SetSelectionByPoints(nullptr, nullptr, std::clamp<int64_t>(selLength_, 0, size - start), start);
+  }
+  TTextPoint p;
+  if (OffsetToPoint(std::clamp<int64_t>(caretOffset, 0, size), p)) {
+    caret_ = p;
+    if (caretFlags_ & cfCreated) ShowCaret(true);
+  }
 }
 
 void TCustomScrivel::clampScrollPosition() {
   const int64_t count = DisplayLineCount();
   if (topLine_ > 0 && topLine_ >= count) SetTopLine(count - 1);
   if (leftCol_ > 0 && (wordWrap_ || leftCol_ > longestLine_)) {
-    leftCol_ = wordWrap_ ? 0 : static_cast<int32_t>(std::max<int64_t>(longestLine_ - 1, 0));
+    leftCol_ = wordWrap_ ? 0 : leftColumnOf(longestLine_ - 1);
     if (OnScroll) OnScroll(this);
   }
 }

@@ -495,6 +495,9 @@ private:
   bool showVerticalBarForWrap();
   // After a layout: keeps the top line and left column inside the text.
   void clampScrollPosition();
+  // After a layout: the selection's and the caret's points on the new lines
+  // (offsets beyond a shorter text are brought back to its end).
+  void placeSelectionOnNewLines(int64_t caretOffset);
   void paintLine(QPainter& painter, TDrawLineInfo& info, const QRect& lineRect);
   void paintSegment(TDrawLineInfo& info, int32_t from, int32_t to, bool selected);
   void setBarShown(Qt::Orientation orientation, bool shown);

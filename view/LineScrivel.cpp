@@ -83,11 +83,12 @@ void TLineScrivel::SetStrings(const TStrings* list) {
 
 void TLineScrivel::SetDoubleLineEnd(bool value) {
   if (value == DoubleLineEnd()) return;
+  // The same points stand for other offsets now.
+  const TTextPoint s = SelStartPoint(), e = SelEndPoint(), caret = CaretPoint();
   TCustomScrivel::SetDoubleLineEnd(value);
   Reformat();
-  // The same points stand for other offsets now.
-  const TTextPoint s = SelStartPoint(), e = SelEndPoint();
   SetSelectionByPoints(&s, &e);
+  SetCaretPoint(caret);
 }
 
 void TLineScrivel::Reformat() {
@@ -114,11 +115,18 @@ void TLineScrivel::Reformat() {
         continue;
       }
       firstEntry_.push_back(static_cast<int64_t>(entries_.size()));
+      // Pieces as wide as the window is painted: tabs count with their blanks.
+      const bool hasTabs = std::memchr(s.data(), '\t', static_cast<size_t>(len)) != nullptr;
       int32_t at = 0;
       do {
-        const int32_t piece = std::min(wrapWidth, len - at);
+        int64_t width;
+        const int32_t piece =
+            hasTabs ? WrapPieceChars(std::string_view(s).substr(static_cast<size_t>(at), static_cast<size_t>(len - at)),
+                                     wrapWidth, TabSize(), width)
+                    : std::min(wrapWidth, len - at);
+        if (!hasTabs) width = piece;
         entries_.push_back({i, at, piece});
-        longest = std::max<int64_t>(longest, piece);
+        longest = std::max<int64_t>(longest, width);
         at += piece;
       } while (at < len);
     }

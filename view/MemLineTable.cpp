@@ -57,13 +57,7 @@ void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t 
         pieceEnd = p + n;
         width = n;
       } else {
-        int64_t col = 0;
-        pieceEnd = p;
-        while (pieceEnd < eol && col < limit) {
-          col = *pieceEnd == '\t' ? ScreenColumnAfterTab(col, tabSize) : col + 1;
-          ++pieceEnd;
-        }
-        width = col;
+        pieceEnd = p + WrapPieceChars(std::string_view(p, static_cast<size_t>(eol - p)), limit, tabSize, width);
       }
       const int32_t start = static_cast<int32_t>(p - begin);
       const int32_t chars = static_cast<int32_t>(pieceEnd - p);

@@ -22,6 +22,11 @@ void TMemScrivel::SetData(const char* data, int64_t size, bool copy) {
   if (size > kMaxDataSize)
     throw Exception(Format("The text is too large to show (%d bytes; the limit is %d bytes)", size,
                            kMaxDataSize));
+  // A block inside the view's own copy goes away with it: copied as well.
+  const char* own = ownsText_ ? ownedText_.get() : nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  if (!copy && own && at >= reinterpret_cast<uintptr_t>(own) && at < reinterpret_cast<uintptr_t>(own) + size_)
+    copy = true;
   std::unique_ptr<char[]> copyBlock;
   if (copy && size > 0) {
     copyBlock.reset(new char[static_cast<size_t>(size)]);

@@ -368,7 +368,9 @@ void TCustomScrivel::PaintLineText(TDrawLineInfo& info) {
   QPainter& p = *painter_;
   // A stream selection running on past the end of the line fills the rest.
   if (info.SelReachesLine && !columnSel_ && paintSelTo_ == INT32_MAX) {
-    const int32_t xEnd = textRect_.left() + paintScreenCols_[n] * charWidth_;
+    // A short line far left of the window ends at a large negative column.
+    const int xEnd = static_cast<int>(
+        std::max<int64_t>(textRect_.left() + int64_t{paintScreenCols_[n]} * charWidth_, textRect_.left()));
     p.fillRect(QRect(xEnd, info.Top, textRect_.right() + 1 - xEnd, info.Bottom - info.Top), qcolor(clHighlight));
   }
   // Bracket underlines.
@@ -432,7 +434,8 @@ void TCustomScrivel::updateCaretRect() {
 void TCustomScrivel::ShowCaret(bool show, bool forced) {
   LogFmt("ShowCaret(%d,%d)", show ? 1 : 0, forced ? 1 : 0);
   if (caretFlags_ & cfDestroying) return;
-  if (!forced && (!caretKeys_ || selecting_)) show = false;
+  // Hidden while a mouse selection runs and while the panning icon is shown.
+  if (!forced && (!caretKeys_ || selecting_ || panIconShown_)) show = false;
   if (show) {
     if (!(caretFlags_ & cfCreated)) {
       logCaretTrace("... will create caret:");

@@ -46,3 +46,14 @@ int64_t ScreenWidth(std::string_view line, int32_t tabSize) {
     d = ScreenColumnAfterTab(d + static_cast<int64_t>(tab - from), tabSize);
   return d + static_cast<int64_t>(line.size() - from);
 }
+
+int32_t WrapPieceChars(std::string_view rest, int64_t limit, int32_t tabSize, int64_t& width) {
+  int64_t col = 0;
+  size_t i = 0;
+  while (i < rest.size() && (col < limit || i == 0)) {
+    col = rest[i] == '\t' ? ScreenColumnAfterTab(col, tabSize) : col + 1;
+    ++i;
+  }
+  width = col;
+  return clampColumn(static_cast<int64_t>(i));
+}

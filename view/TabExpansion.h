@@ -28,3 +28,9 @@ bool ScreenToCharColumn(std::string_view line, int32_t& col, int32_t tabSize);
 
 // Screen width of the whole line.
 int64_t ScreenWidth(std::string_view line, int32_t tabSize);
+
+// Word wrap: the characters at the start of `rest` that make one display
+// line of `limit` screen columns, as the view paints them (a tab that
+// crosses the limit stays on the line; its blanks are cut at the edge), and
+// at least one character when there is any. `width` gets their screen width.
+int32_t WrapPieceChars(std::string_view rest, int64_t limit, int32_t tabSize, int64_t& width);

@@ -12,6 +12,7 @@ struct TestLineView {
   TestLineView() {
     EnsureQtApp();
     view = new TLineScrivel();
+    view->setFont(PinnedTestFont(view->font()));
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(400, 200);
     view->show();
@@ -187,6 +188,29 @@ TEST(LineView, TabsWidenTheHorizontalScrollRange) {
   ASSERT_LT(v->VisibleColumns(), 80);
   v->HScroll(SB_BOTTOM);
   EXPECT_GE(v->LeftCol() + v->VisibleColumns(), 80);
+}
+
+TEST(LineView, WrapsTabbedLinesAsTheMemoryViewPaintsThem) {
+  const std::string lines[] = {"ab\tcd\tefgh\tij\tk", "\t\t\t\tx", "no tabs at all in this one", ""};
+  std::string text;
+  TestLineView v;
+  for (const std::string& line : lines) {
+    v->Lines().Add(line);
+    text += line + "\r\n";
+  }
+  TestMemView m(text);
+  fitColumns(v.view, 12);
+  fitColumns(m.view, 12);
+  v->SetWordWrap(true);
+  m->SetWordWrap(true);
+  ASSERT_EQ(m->DisplayLineCount(), v->DisplayLineCount());
+  for (int64_t i = 0; i < v->DisplayLineCount(); ++i) {
+    std::string a, b;
+    v->GetDisplayLine(i, a);
+    m->GetDisplayLine(i, b);
+    EXPECT_EQ(b, a) << i;
+  }
+  EXPECT_EQ(m->LongestLine(), v->LongestLine());
 }
 
 TEST(LineView, LineToOffsetOverManyLines) {

@@ -352,3 +352,77 @@ TEST(ViewCore, GutterClickSelectsTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every change of layout keeps the caret and the selection on their text.
+TEST(ViewCore, LayoutChangesKeepCaretAndSelectionOnTheirText) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "word" + std::to_string(i) + (i % 7 == 6 ? "\n" : "\t");
+  struct Change {
+    const char* name;
+    std::function<void(TMemScrivel*)> apply;
+  };
+  const Change changes[] = {
+      {"word wrap on", [](TMemScrivel* v) { v->SetWordWrap(true); }},
+      {"narrower window under wrap", [](TMemScrivel* v) { v->resize(v->width() / 2, v->height()); }},
+      {"tab size under wrap", [](TMemScrivel* v) { v->SetTabSize(3); }},
+      {"bigger font under wrap",
+       [](TMemScrivel* v) {
+         QFont f = v->font();
+         f.setPointSize(f.pointSize() + 4);
+         v->setFont(f);
+       }},
+      {"word wrap off", [](TMemScrivel* v) { v->SetWordWrap(false); }},
+  };
+  TestMemView v(text, 300, 200);
+  v->SetCaretKeys(true);
+  v->SetSelection(45, 30);
+  v->SetCaretPos(75);
+  for (const Change& c : changes) {
+    c.apply(v.view);
+    EXPECT_EQ(75, v->CaretPos()) << c.name;
+    EXPECT_EQ(30, v->SelStart()) << c.name;
+    TTextPoint p;
+    ASSERT_TRUE(v->OffsetToPoint(30, p));
+    EXPECT_EQ(p, v->SelStartPoint()) << c.name;
+    std::string selected;
+    v->GetSelText(selected);
+    EXPECT_EQ(text.substr(30, 45), selected) << c.name;
+  }
+  // A shorter text takes caret and selection back to its end.
+  v->SetText("short");
+  EXPECT_EQ(5, v->CaretPos());
+  EXPECT_LE(v->SelStart() + v->SelLength(), 5);
+}
+
+TEST(ViewCore, CaretShowsAgainAfterScrollingOutAndBack) {
+  TestMemView v(numberedLines(200), 300, 150);
+  QApplication::setActiveWindow(v.view);
+  v->setFocus();
+  if (!v->hasFocus()) GTEST_SKIP() << "no focus on this platform";
+  v->SetCaretKeys(true);
+  v->SetCaretAndClearSel(0);
+  ASSERT_TRUE(v->CaretVisible());
+  v->ScrollBy(0, 50);
+  EXPECT_FALSE(v->CaretVisible());
+  v->ScrollBy(0, -50);
+  EXPECT_TRUE(v->CaretVisible());
+  v->VScroll(SB_PAGEDOWN);
+  v->VScroll(SB_TOP);
+  EXPECT_TRUE(v->CaretVisible());
+}
+
+TEST(ViewCore, SetDataFromTheViewsOwnBlock) {
+  TestMemView v("0123456789\nabc\n");
+  int64_t length = 0;
+  const char* own = v->GetTextBuffer(length);
+  ASSERT_EQ(15, length);
+  v->SetData(own + 11, 4, false);  // the old block goes; the bytes must not
+  std::string all;
+  v->GetAllText(all);
+  EXPECT_EQ("abc\n", all);
+  EXPECT_TRUE(v->OwnsData());
+}
+
+}  // namespace

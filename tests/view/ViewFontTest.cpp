@@ -42,6 +42,7 @@ TEST(ViewFont, ChoiceIsFixedPitchWhateverTheNameResolvesTo) {
 TEST(ViewFont, NewViewStartsFixedPitchAndKeepsTheCellGrid) {
   EnsureQtApp();
   TMemScrivel view;  // the default font, not the tests' pinned one
+  RecordProperty("family", QFontInfo(view.font()).family().toStdString());
   EXPECT_TRUE(MeasuresFixedPitch(view.font())) << QFontInfo(view.font()).family().toStdString();
   const QFontMetricsF fm(view.font());
   EXPECT_NEAR(fm.horizontalAdvance(QLatin1Char('W')), view.CharWidth(), 1.0);
