@@ -27,3 +27,10 @@ void TConsole::Error(std::string_view message) {
   line.append(message);
   ErrorLine(line);
 }
+
+void WriteExceptionLines(TConsole& console, bool ini, std::string_view context, std::string_view message) {
+  console.Line(ini ? "[Exception]" : "Exception:");
+  console.Line(context);
+  console.Line(message);
+  console.Line("");
+}

@@ -53,3 +53,7 @@ private:
   TOutputSink& out_;
   TOutputSink& err_;
 };
+
+// The lines of a listing that failed: "Exception:" ("[Exception]" in INI
+// style), the context, the message and an empty line.
+void WriteExceptionLines(TConsole& console, bool ini, std::string_view context, std::string_view message);

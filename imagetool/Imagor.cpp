@@ -6,7 +6,9 @@
 
 #include "imagetool/CommandLine.h"
 #include "imagetool/ImageRewrite.h"
+#include "imagetool/LocalizationExport.h"
 #include "imagetool/Listings.h"
+#include "imagetool/ResourceListing.h"
 #include "imagetool/UPeFile.h"
 #include "platform/Format.h"
 
@@ -113,21 +115,25 @@ void TImagorRun::guarded(const char* context, const std::function<void()>& listi
     message = e.Message();
   }
   listingFailed_ = true;
-  console_.Line(options_.ini ? "[Exception]" : "Exception:");
-  console_.Line(context);
-  console_.Line(message);
-  console_.Line("");
+  WriteExceptionLines(console_, options_.ini, context, message);
 }
 
 void TImagorRun::listings(const ExeImage& image) {
-  // The localization export, the version information, the resources and the
-  // string tables are written by the resource listings, which are not part of
-  // this program yet; their options are accepted.
-  if (options_.exportLocalization) return;
   TImageLister lister(image, options_, console_);
+  TResourceLister resources(image, options_, console_, lister);
+  if (options_.exportLocalization) {
+    guarded("Error while exporting localization:", [&] {
+      if (!ExportLocalization(options_.imageName, resources, console_)) listingFailed_ = true;
+    });
+    return;
+  }
+  if (options_.version) guarded("Error while listing version-info:", [&] { resources.ListVersion(); });
   if (options_.listHeader) guarded("Error while listing header:", [&] { lister.ListHeader(); });
   if (options_.listImports) guarded("Error while listing imports:", [&] { lister.ListImports(); });
   if (options_.listExports) guarded("Error while listing exports:", [&] { lister.ListExports(); });
+  if (options_.listResources) guarded("Error while listing resources:", [&] { resources.ListResources(); });
+  else if (options_.strings) guarded("Error while listing strings:", [&] { resources.ListStrings(); });
+  if (resources.Failed()) listingFailed_ = true;
 }
 
 int TImagorRun::Run() {
