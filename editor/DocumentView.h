@@ -1,17 +1,16 @@
 #pragma once
-// One document in a widget: its file (TDocumentFile) and an editing view
-// of its text. The text keeps the line ends it was loaded with: lines that
-// stay in place keep their own, new lines take the one of the line before,
-// and a document that was not edited saves exactly the bytes it loaded.
+// One document in a widget: its file (TDocumentFile) and the editing
+// control over its text (TTextEditor over an edit buffer, which keeps every
+// line's own line end, so a document saves as it was loaded except where it
+// was edited).
 #include <QWidget>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "editor/DocumentFile.h"
 
-class QPlainTextEdit;
+class TTextEditor;
 
 class TDocumentView : public QWidget {
   Q_OBJECT
@@ -30,16 +29,16 @@ public:
   // The whole text with its line ends.
   std::string Text() const;
 
-  bool Modified() const { return modified_; }
+  bool Modified() const;
   void SetModified(bool modified);
   bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
   bool TextEmpty() const;
 
-  QPlainTextEdit* Editor() const { return edit_; }
+  TTextEditor* Editor() const { return editor_; }
   // Caret row and column, 1-based; the selection size as the status bar shows it.
-  int CaretRow() const;
-  int CaretColumn() const;
+  int64_t CaretRow() const;
+  int32_t CaretColumn() const;
   QString SelectionSizeText() const;
   bool Overwrite() const;
 
@@ -49,17 +48,15 @@ public:
   std::function<void()> OnStatusChanged;
 
 private:
-  void textEdited();
-  void setEditorText(const std::string& bytes);
-  std::string joinLines() const;
+  void textChanged();
+  void reportModified();
 
   TDocumentFile file_;
-  QPlainTextEdit* edit_;
-  // The bytes as loaded or saved and the line end of each of their lines:
-  // an unedited text is these bytes.
-  std::string loadedBytes_;
-  std::vector<std::string> lineEnds_;
-  bool edited_ = false;
-  bool modified_ = false;
-  bool settingText_ = false;
+  TTextEditor* editor_;
+  bool reportedModified_ = false;
 };
+
+// The selection size as the status bar shows it: the lines between start
+// and end row, one more when the end column is past 0, with "L"; within
+// one line the characters with "C"; empty without a selection.
+QString SelectionSizeText(int64_t startLine, int32_t startCol, int64_t endLine, int32_t endCol, int64_t length);

@@ -12,10 +12,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -33,6 +31,7 @@
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"
+#include "textbuf/TextEditor.h"
 
 namespace {
 

@@ -5,9 +5,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
+#include "textbuf/TextEditor.h"
 
 namespace {
 
@@ -337,11 +336,11 @@ void TFEditForm::mnReadOnlyClick() {
 void TFEditForm::ReloadDocument(TDocumentView* view, bool freshFrame) {
   if (!view || view->FileName().empty() || !MayClose(view)) return;
   TEditTabPage* page = pageOf(view);
-  QTextCursor cursor = view->Editor()->textCursor();
-  int position = cursor.position();
-  int top = view->Editor()->verticalScrollBar() ? 0 : 0;
+  int64_t caret = view->Editor()->CaretPos();
+  int64_t top = view->Editor()->TopLine();
   try {
     if (freshFrame && page) {
+      // A fresh editor for the file, in the same tab, at the same place.
       TDocumentView* fresh = makeView();
       fresh->LoadFile(view->FileName());
       fresh->SetReadOnly(view->ReadOnly());
@@ -350,6 +349,7 @@ void TFEditForm::ReloadDocument(TDocumentView* view, bool freshFrame) {
       page->View = fresh;
       page->layout()->addWidget(fresh);
       view = fresh;
+      if (page == ActivePage()) view->setFocus();
     } else {
       view->Reload();
     }
@@ -357,10 +357,8 @@ void TFEditForm::ReloadDocument(TDocumentView* view, bool freshFrame) {
     ErrorDlg(e.what());
     return;
   }
-  (void)top;
-  QTextCursor restored = view->Editor()->textCursor();
-  restored.setPosition(std::min(position, view->Editor()->document()->characterCount() - 1));
-  view->Editor()->setTextCursor(restored);
+  view->Editor()->SetCaretAndClearSel(std::min(caret, view->Editor()->TextLength()));
+  view->Editor()->SetTopLine(top);
   if (page) refreshTab(page);
   refreshTitle();
 }
@@ -481,7 +479,10 @@ TSimpleForm* TFEditForm::openDetached(const QString& caption, const std::string&
   auto* window = new TSimpleForm(view, this);
   window->setWindowTitle(caption);
   window->resize(320, 400);
-  if (scrollToEnd) view->Editor()->moveCursor(QTextCursor::End);
+  if (scrollToEnd) {
+    view->Editor()->SetCaretAndClearSel(view->Editor()->TextLength());
+    view->Editor()->ScrollToSelection(false);
+  }
   detached_.emplace_back(window);
   window->show();
   return window;
@@ -496,6 +497,7 @@ void TFEditForm::mnViewClipClick() {
 void TFEditForm::mnOpenViewSelClick() {
   TDocumentView* view = targetView();
   if (!view) return;
-  std::string selected = FromQString(view->Editor()->textCursor().selectedText().replace(QChar(0x2029), "\r\n"));
+  std::string selected;
+  view->Editor()->GetSelText(selected);
   openDetached("Selection: " + ToQString(view->FileName()), selected, false);
 }

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,6 +18,7 @@
 #include "editor/HandOffServer.h"
 #include "platform/MessageDialogs.h"
 #include "platform/SingleInstance.h"
+#include "textbuf/TextEditor.h"
 #include "tests/common/QtTestApp.h"
 #include "tests/common/TestFiles.h"
 
@@ -43,7 +43,7 @@ protected:
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
   }
-  void type(TDocumentView* view, const QString& text) { view->Editor()->insertPlainText(text); }
+  void type(TDocumentView* view, const std::string& text) { view->Editor()->InsertText(text); }
 
   TTempDir dir_;
   TRecordingMessageSink messages_;
@@ -62,7 +62,7 @@ TEST_F(EditFormTest, TwoFilesInTwoTabsAreEditedAndSavedByteForByte) {
   TEditTabPage* a = form_->FindPage("a.txt");
   ASSERT_TRUE(a && a->View);
   form_->Pager()->SetActiveIndex(form_->Pager()->IndexOf(a));
-  a->View->Editor()->moveCursor(QTextCursor::End);
+  a->View->Editor()->SetCaretAndClearSel(a->View->Editor()->TextLength());
   type(a->View, "third");
   EXPECT_TRUE(a->View->Modified());
   EXPECT_TRUE(form_->Pager()->TabBar()->TabBold(form_->Pager()->IndexOf(a))) << "a modified tab is bold";
@@ -99,7 +99,7 @@ TEST_F(EditFormTest, UndoingBackToTheSavedTextClearsModified) {
   ASSERT_TRUE(view);
   type(view, "x");
   EXPECT_TRUE(view->Modified());
-  view->Editor()->undo();
+  view->Editor()->Undo();
   EXPECT_FALSE(view->Modified());
 }
 
