@@ -1,6 +1,7 @@
 // Speed and memory of the text view on a large text: showing a 100 MB text
 // of 2.5 million lines in TMemScrivel, repainting an 80 x 50 view with a
-// highlighter that splits every line into 5 runs, and scrolling it. The view
+// highlighter that splits every line into 5 runs, scrolling it, and
+// selecting with the mouse in a 100 MB text of 3 million lines. The view
 // paints into the offscreen platform's backing store (a QImage) through its
 // real paint path.
 //
@@ -8,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 
 #include <malloc.h>
 
@@ -25,26 +28,29 @@ namespace {
 constexpr int64_t kTextBytes = 100'000'000;
 constexpr int64_t kTextLines = 2'500'000;
 
-// Lines of 2 to 78 characters (40 on average) of words, blanks and some tabs.
-const std::string& bigText() {
-  static const std::string text = [] {
-    std::string t;
-    t.reserve(kTextBytes + 100);
-    std::mt19937 rng(42);
-    const char* words[] = {"begin", "end;", "procedure", "x := y + 1;", "if", "then", "(*", "*)",
-                           "Result", "\t", "0x7FFF", "//", "while", "do", "'text'"};
-    for (int64_t i = 0; i < kTextLines; ++i) {
-      const int64_t target = 2 + static_cast<int64_t>(rng() % 77);
-      const size_t start = t.size();
-      while (static_cast<int64_t>(t.size() - start) < target) {
-        t += words[rng() % 15];
-        t += ' ';
-      }
-      t.resize(start + target);
-      t += (i % 10 == 0) ? "\r\n" : "\n";
+// `lines` lines of 2 to maxLength characters of words, blanks and some tabs.
+std::string makeText(int64_t lines, int maxLength) {
+  std::string t;
+  t.reserve(static_cast<size_t>(lines * (maxLength + 4) / 2));
+  std::mt19937 rng(42);
+  const char* words[] = {"begin", "end;", "procedure", "x := y + 1;", "if", "then", "(*", "*)",
+                         "Result", "\t", "0x7FFF", "//", "while", "do", "'text'"};
+  for (int64_t i = 0; i < lines; ++i) {
+    const int64_t target = 2 + static_cast<int64_t>(rng() % (maxLength - 1));
+    const size_t start = t.size();
+    while (static_cast<int64_t>(t.size() - start) < target) {
+      t += words[rng() % 15];
+      t += ' ';
     }
-    return t;
-  }();
+    t.resize(start + target);
+    t += (i % 10 == 0) ? "\r\n" : "\n";
+  }
+  return t;
+}
+
+// Lines of 2 to 78 characters (40 on average): 100 MB in 2.5 million lines.
+const std::string& bigText() {
+  static const std::string text = makeText(kTextLines, 78);
   return text;
 }
 
@@ -186,6 +192,53 @@ void BM_Scroll(benchmark::State& state) {
   state.SetLabel(page ? "page" : "line");
 }
 BENCHMARK(BM_Scroll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A drag-select in a 100 MB text of 3 million lines: the button is pressed
+// in the middle of the text and the mouse moves over the 80 x 50 view, now
+// and then below it, so that the selection scrolls the view. Arg 0 times the
+// move events alone; arg 1 also paints what they changed.
+void BM_DragSelectMove(benchmark::State& state) {
+  static const std::string text = makeText(3'000'000, 64);
+  static const QPointingDevice* mouse = new QPointingDevice(
+      "bench mouse", 9, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+      QInputDevice::Capability::Position, 1, 3, QString(), QPointingDeviceUniqueId(), qApp);
+  CountingView v;
+  v.SetData(text.data(), static_cast<int64_t>(text.size()), false);
+  v.SetCaretKeys(true);
+  v.show();
+  QApplication::processEvents();
+  v.resize(v.width() + 80 * v.CharWidth() - v.ClientTextWidth(),
+           v.height() + 50 * v.LineHeight() - v.ClientTextHeight());
+  v.SetHighlighter(new FiveRunHighlighter);
+  v.SetTopLine(v.DisplayLineCount() / 2);
+  QApplication::processEvents();
+  QWidget* vp = v.viewport();
+  uint64_t time = 1000;
+  auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, buttons, Qt::NoModifier, mouse);
+    e.setTimestamp(time += 7);
+    QApplication::sendEvent(vp, &e);
+  };
+  const QRect r = v.TextRect();
+  send(QEvent::MouseButtonPress, QPoint(r.left() + 5 * v.CharWidth(), r.top() + 2), Qt::LeftButton,
+       Qt::LeftButton);
+  const bool paint = state.range(0) == 1;
+  int64_t i = 0;
+  for (auto _ : state) {
+    // Across the lines and columns of the window; every 64th move below it.
+    const int row = static_cast<int>(i % 50);
+    const int y = i % 64 == 63 ? r.bottom() + v.LineHeight() : r.top() + row * v.LineHeight() + 2;
+    send(QEvent::MouseMove, QPoint(r.left() + static_cast<int>((i * 7) % 80) * v.CharWidth(), y), Qt::NoButton,
+         Qt::LeftButton);
+    if (paint) QApplication::processEvents();
+    ++i;
+  }
+  send(QEvent::MouseButtonRelease, QPoint(r.left(), r.top()), Qt::LeftButton, Qt::NoButton);
+  state.counters["selected_MB"] = static_cast<double>(v.SelLength()) / 1e6;
+  state.counters["top_line"] = static_cast<double>(v.TopLine());
+  state.SetLabel(paint ? "move and paint" : "move");
+}
+BENCHMARK(BM_DragSelectMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
