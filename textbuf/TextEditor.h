@@ -120,10 +120,19 @@ public:
   virtual bool InsertTextAt(int64_t& offset, std::string_view text);
   virtual bool DeleteTextAt(int64_t offset, int32_t count);
 
-  // ---- drag and drop: the end of a text drag onto this editor
-  void DropText(int64_t offset, std::string_view text, TTextEditor* source, int64_t sourceStart,
+  // ---- drag and drop
+  // The end of a text drag onto this editor: inserts the text at the
+  // offset and selects it (caret at its start). With `source` this editor
+  // and not `copy`, the source range (sourceStart, sourceLength) goes in
+  // the same undo step: a move.
+  bool DropText(int64_t offset, std::string_view text, TTextEditor* source, int64_t sourceStart,
                 int32_t sourceLength, bool copy);
-  int64_t DragCaret() const { return dragCaret_; }
+  bool DragOver(TTextDrop& drop, TDragState state) override;
+  void DragDrop(TTextDrop& drop) override;
+  void DoStartDrag(TTextDragObject*& dragObject) override;
+  void EndDrag(TTextDragObject& drag, Qt::DropAction action) override;
+  // The clipboard gets the exact bytes under the private type as well.
+  bool CopyTextOut(std::string text) override;
 
   // ---- text access of the view, answered from the buffer
   void Reformat() override;
@@ -200,6 +209,9 @@ private:
   void dropViewState();
   void notifyChange();
   void setOption(uint32_t bit, bool on) { options_ = on ? (options_ | bit) : (options_ & ~bit); }
+  // The text offset a drop at the viewport point goes to (0 in an empty
+  // text), -1 when the point maps to none.
+  int64_t dropOffsetAt(const QPoint& pos);
   // Types text that came from the keyboard or an input method; characters
   // the code page cannot hold are refused with a beep.
   void typeText(const QString& text);
@@ -216,7 +228,6 @@ private:
   bool contextMenuActive_ = false;
   bool restoringState_ = false;
   uint32_t options_ = kDefaultOptions;
-  int64_t dragCaret_ = -1;
   unsigned char lastTyped_ = 0;
   int32_t savedStateBase_ = 0;
   // Own edits in progress: changes they report are followed by the

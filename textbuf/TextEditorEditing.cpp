@@ -13,6 +13,7 @@
 #include "textbuf/EditingRules.h"
 #include "textbuf/TextEditor.h"
 #include "textbuf/TextUndo.h"
+#include "view/TextDragObject.h"
 
 namespace {
 bool startsWithLineBreak(std::string_view text) { return !text.empty() && (text[0] == '\r' || text[0] == '\n'); }
@@ -426,6 +427,12 @@ void TTextEditor::PasteFromClipboard() {
   if (!Editable()) return;
   const QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return;
+  // Text copied from an editor of the suite comes back byte for byte.
+  std::string exact;
+  if (ExactTextOf(clipboard->mimeData(), exact)) {
+    if (!exact.empty()) InsertText(exact);
+    return;
+  }
   const QString text = clipboard->text();
   if (!text.isEmpty()) InsertForeignText(text, "clipboard");
 }

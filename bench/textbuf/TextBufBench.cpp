@@ -1,6 +1,7 @@
 // Timing program for the text engine on a large text:
 //   textbuf_bench <file> [lines for the edit tests, default 1000000]
 //   textbuf_bench --long-lines [MB, default 200] [shortest] [longest line]
+//   textbuf_bench --editor <file> [indent lines]   (the editing control; EditorBench.cpp)
 // Loads the file into a buffer (SetText), writes it back (GetAllText), states
 // the memory held, then times single-character edits in a buffer of the
 // file's first lines and 100,000 random edits undone afterwards.
@@ -22,6 +23,9 @@
 #include <vector>
 
 #include "textbuf/EditBuffer.h"
+#if defined(QUILL_BENCH_EDITOR)
+#include "EditorBench.h"
+#endif
 #include "textbuf/EditPos.h"
 #include "textbuf/TextUndo.h"
 
@@ -102,6 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <text file> [edit-test lines] | --long-lines [MB] [shortest] [longest line]\n", argv[0]);
     return 2;
   }
+#if defined(QUILL_BENCH_EDITOR)
+  if (std::string(argv[1]) == "--editor" && argc > 2)
+    return RunEditorBench(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
+#endif
   const bool longLines = std::string(argv[1]) == "--long-lines";
   const int32_t editLines = longLines ? 0 : argc > 2 ? std::atoi(argv[2]) : 1000000;
   const size_t before = residentBytes();

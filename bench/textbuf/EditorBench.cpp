@@ -1,0 +1,145 @@
+// Timings of the editing control on a large text, off screen:
+//   textbuf_bench --editor <file> [indent lines, default 100000]
+// - a keystroke from the key event to the repainted view (median of many);
+// - a drag-select move: the selection extended to a new point and painted;
+// - a paste of 10 MB from the clipboard;
+// - a block indent of the first lines and its undo, each with the number of
+//   change notifications the editor sent.
+#include "EditorBench.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/QtText.h"
+#include "textbuf/TextEditor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the process in milliseconds: on a machine shared with
+// other work the wall time includes waiting for a core, this does not.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void sendKey(QWidget* w, int qtKey, const QString& text) {
+  QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &e);
+}
+
+// The repaint the key asked for, done now.
+void repaintNow(TTextEditor& editor) { editor.viewport()->repaint(); }
+
+}  // namespace
+
+int RunEditorBench(const std::string& fileName, int32_t indentLines) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", fileName.c_str());
+    return 1;
+  }
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+
+  int argc = 1;
+  char name[] = "textbuf_bench";
+  char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TTextEditor editor;
+  editor.setAttribute(Qt::WA_DontShowOnScreen);
+  editor.resize(1000, 700);
+  editor.show();
+  auto start = Clock::now();
+  editor.SetText(text);
+  std::printf("editor SetText: %.0f ms, %d lines, longest line %lld columns\n", msSince(start),
+              editor.Buffer()->LineCount(), static_cast<long long>(editor.LongestLine()));
+  int changes = 0;
+  editor.OnChange = [&](TCustomScrivel*) { ++changes; };
+
+  // Keystrokes in the middle of the text, each painted before the next.
+  const int32_t middle = editor.Buffer()->LineCount() / 2;
+  editor.SetCaretAndClearSel(editor.Buffer()->LineStart(middle) + 4);
+  repaintNow(editor);
+  std::vector<double> keys, keysCpu;
+  for (int i = 0; i < 400; ++i) {
+    start = Clock::now();
+    const double cpu = cpuMs();
+    sendKey(&editor, Qt::Key_A + i % 26, QString(QChar('a' + i % 26)));
+    repaintNow(editor);
+    keys.push_back(msSince(start));
+    keysCpu.push_back(cpuMs() - cpu);
+  }
+  std::printf("keystroke to repainted view: median %.3f ms (processor %.3f ms), slowest %.3f ms (%zu keys)\n",
+              median(keys), median(keysCpu), *std::max_element(keys.begin(), keys.end()), keys.size());
+
+  // Drag-select moves: the selection grows line by line and is painted.
+  std::vector<double> moves, movesCpu;
+  const int64_t anchor = editor.CaretPos();
+  for (int i = 1; i <= 200; ++i) {
+    start = Clock::now();
+    const double cpu = cpuMs();
+    editor.ExtendSelection(true, editor.Buffer()->LineStart(middle + i) + i % 30);
+    repaintNow(editor);
+    moves.push_back(msSince(start));
+    movesCpu.push_back(cpuMs() - cpu);
+  }
+  std::printf("drag-select move (extend and repaint): median %.3f ms (processor %.3f ms), slowest %.3f ms\n",
+              median(moves), median(movesCpu), *std::max_element(moves.begin(), moves.end()));
+  editor.SetCaretAndClearSel(anchor);
+
+  // A paste of 10 MB of the text itself.
+  const std::string pasted = text.substr(0, std::min<size_t>(text.size(), 10u << 20));
+  QApplication::clipboard()->setText(ToQString(pasted));
+  changes = 0;
+  start = Clock::now();
+  double cpu = cpuMs();
+  editor.PasteFromClipboard();
+  repaintNow(editor);
+  std::printf("paste of %.1f MB: %.0f ms (processor %.0f ms; %d change notification%s)\n", pasted.size() / 1048576.0,
+              msSince(start), cpuMs() - cpu, changes, changes == 1 ? "" : "s");
+  editor.Undo();
+
+  // Block indent of the first lines, then its undo.
+  const int32_t lines = std::min(indentLines, editor.Buffer()->LineCount() - 1);
+  editor.SetSelection(editor.Buffer()->LineStart(lines), 0);
+  changes = 0;
+  start = Clock::now();
+  cpu = cpuMs();
+  const bool indented = editor.IndentLines(2);
+  repaintNow(editor);
+  std::printf("block indent of %d lines: %.0f ms (processor %.0f ms; %d change notification%s)%s\n", lines,
+              msSince(start), cpuMs() - cpu, changes, changes == 1 ? "" : "s", indented ? "" : " NOTHING CHANGED");
+  changes = 0;
+  start = Clock::now();
+  cpu = cpuMs();
+  const bool undone = editor.Undo();
+  repaintNow(editor);
+  std::printf("undo of the block indent: %.0f ms (processor %.0f ms; %d change notification%s)%s\n", msSince(start),
+              cpuMs() - cpu, changes, changes == 1 ? "" : "s", undone ? "" : " FAILED");
+  return 0;
+}
