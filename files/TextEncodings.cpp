@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,14 +28,23 @@ bool asciiIdentity(const TCodePage& cp) {
   return true;
 }
 
+// The number of ASCII bytes a word of 8 bytes read from memory starts with.
+inline size_t asciiPrefix(uint64_t word) {
+  uint64_t high = word & kHighBits;
+  if (!high) return 8;
+  if constexpr (std::endian::native == std::endian::little) return static_cast<size_t>(__builtin_ctzll(high)) / 8;
+  return static_cast<size_t>(__builtin_clzll(high)) / 8;
+}
+
 // The length of the run of ASCII bytes at p (up to end).
 size_t asciiRun(const char* p, const char* end) {
   const char* start = p;
   while (end - p >= 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    if (word & kHighBits) break;
-    p += 8;
+    size_t prefix = asciiPrefix(word);
+    p += prefix;
+    if (prefix < 8) return static_cast<size_t>(p - start);
   }
   while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
   return static_cast<size_t>(p - start);
@@ -206,28 +216,49 @@ void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp) {
 
 void CodePageToUtf8(std::string& text, bool withMark, const TCodePage& cp) {
   const std::array<Utf8Bytes, 256> table = utf8Table(cp);
-  size_t total = withMark ? kUtf8Mark.size() : 0;
-  for (unsigned char c : text) total += table[c].length;
-  if (total == text.size() && asciiIdentity(cp)) return;  // plain ASCII without a mark
-  std::string out;
-  ReserveText(out, total);
-  if (withMark) out += kUtf8Mark;
-  char block[kBlock + 4];
-  const char* p = text.data();
-  const char* end = p + text.size();
   const bool copyAscii = asciiIdentity(cp);
+  const unsigned char* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = begin + text.size();
+  // The ASCII bytes a word of 8 at p starts with (0 when ASCII is not kept
+  // as it is or fewer than 8 bytes are left).
+  auto asciiAt = [copyAscii, end](const unsigned char* p, uint64_t& word) -> size_t {
+    if (!copyAscii || end - p < 8) return 0;
+    std::memcpy(&word, p, 8);
+    return asciiPrefix(word);
+  };
+  // Room for the worst case, three bytes for each byte above ASCII: found
+  // at 8 bytes a step, and memory reserved but never written costs nothing.
+  size_t high = 0;
+  const unsigned char* q = begin;
+  for (; end - q >= 8; q += 8) {
+    uint64_t word;
+    std::memcpy(&word, q, 8);
+    // The high bits moved to the bytes' low bits and summed by one multiply
+    // (a portable build has no population-count instruction).
+    high += static_cast<size_t>((((word & kHighBits) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; q < end; ++q) high += *q >= 0x80;
+  if (high == 0 && copyAscii && !withMark) return;  // plain ASCII stays as it is
+  std::string out;
+  ReserveText(out, (withMark ? kUtf8Mark.size() : 0) + text.size() + 2 * high);
+  if (withMark) out += kUtf8Mark;
+  // Words and characters go into the block as 8 and 3 bytes at once, so the
+  // block has room to spare beyond the size it is flushed at.
+  char block[kBlock + 16];
   size_t used = 0;
-  while (p < end) {
-    if (copyAscii && static_cast<unsigned char>(*p) < 0x80) {
-      size_t run = asciiRun(p, end);
-      out.append(block, used);
-      used = 0;
-      out.append(p, run);
-      p += run;
-      continue;
+  for (const unsigned char* p = begin; p < end;) {
+    uint64_t word;
+    size_t ascii = asciiAt(p, word);
+    if (ascii > 0) {
+      std::memcpy(block + used, &word, 8);
+      used += ascii;
+      p += ascii;
     }
-    const Utf8Bytes& e = table[static_cast<unsigned char>(*p++)];
-    for (size_t b = 0; b < e.length; ++b) block[used++] = static_cast<char>(e.bytes[b]);
+    if (ascii < 8 && p < end) {
+      const Utf8Bytes& e = table[*p++];
+      std::memcpy(block + used, e.bytes.data(), 3);
+      used += e.length;
+    }
     if (used >= kBlock) {
       out.append(block, used);
       used = 0;

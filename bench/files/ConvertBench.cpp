@@ -11,7 +11,9 @@
 //   decode: read the file, detect its form, decode it to 8-bit text;
 //   encode: encode the 8-bit text (already in memory, as a save does) and
 //           write it to /dev/null.
-// iconv reads its input file and writes to /dev/null.
+// iconv reads its input file and writes to /dev/null. Beside the elapsed
+// time each side's processor time (user and system) is shown: on a machine
+// shared with other work it is the steadier figure.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,9 +71,16 @@ std::string readFile(const std::string& name) {
   return text;
 }
 
-// One operation in this process: prints "seconds peakBytes".
+double cpuSeconds(const struct rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// One operation in this process: prints "seconds cpuSeconds peakBytes".
 int runOperation(const std::string& op, const std::string& file) {
   double seconds = 0;
+  struct rusage before;
+  getrusage(RUSAGE_SELF, &before);
   if (op == "decode") {
     auto start = Clock::now();
     TRefPtr<TCustomFile> f(new TCustomFile(file));
@@ -85,6 +94,7 @@ int runOperation(const std::string& op, const std::string& file) {
     TRefPtr<TCustomConvert> convert(utf16 ? static_cast<TCustomConvert*>(new TUnicodeConvert)
                                           : static_cast<TCustomConvert*>(new TUtf8Convert));
     auto start = Clock::now();
+    getrusage(RUSAGE_SELF, &before);
     convert->Encode(text, nullptr);
     TFileStream out("/dev/null", fmOpenWrite);
     out.WriteString(text);
@@ -92,12 +102,14 @@ int runOperation(const std::string& op, const std::string& file) {
   }
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%.4f %lld\n", seconds, static_cast<long long>(usage.ru_maxrss) * 1024);
+  std::printf("%.4f %.4f %lld\n", seconds, cpuSeconds(usage) - cpuSeconds(before),
+              static_cast<long long>(usage.ru_maxrss) * 1024);
   return 0;
 }
 
 struct Result {
   double seconds = -1;
+  double cpu = -1;
   long long peak = 0;
 };
 
@@ -105,12 +117,12 @@ Result runSelf(const char* self, const std::string& op, const std::string& file)
   std::string command = std::string(self) + " --op " + op + " '" + file + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   Result r;
-  if (!pipe || std::fscanf(pipe, "%lf %lld", &r.seconds, &r.peak) != 2) r.seconds = -1;
+  if (!pipe || std::fscanf(pipe, "%lf %lf %lld", &r.seconds, &r.cpu, &r.peak) != 3) r.seconds = -1;
   if (pipe) ::pclose(pipe);
   return r;
 }
 
-double timeIconv(const char* from, const char* to, const std::string& file) {
+Result timeIconv(const char* from, const char* to, const std::string& file) {
   auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -120,9 +132,14 @@ double timeIconv(const char* from, const char* to, const std::string& file) {
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return secondsSince(start);
+  struct rusage usage;
+  ::wait4(pid, &status, 0, &usage);
+  Result r;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  r.seconds = secondsSince(start);
+  r.cpu = cpuSeconds(usage);
+  r.peak = static_cast<long long>(usage.ru_maxrss) * 1024;
+  return r;
 }
 
 }  // namespace
@@ -162,15 +179,16 @@ int main(int argc, char** argv) {
       {"UTF-8 decode", "decode", f8, f8, "UTF-8", "CP1250"},
       {"UTF-8 encode", "encode-utf8", a8, f8, "CP1250", "UTF-8"},
   };
-  std::printf("%-14s %10s %10s %10s %12s\n", "operation", "MB", "quill s", "iconv s", "peak / file");
+  std::printf("%-14s %7s %9s %9s %9s %9s %12s\n", "operation", "MB", "quill s", "iconv s", "quill cpu", "iconv cpu",
+              "peak / file");
   int failures = 0;
   for (const Case& c : cases) {
     Result ours = runSelf(argv[0], c.op, c.input);
-    double iconv = timeIconv(c.from, c.to, c.input);
+    Result iconv = timeIconv(c.from, c.to, c.input);
     std::ifstream doc(c.document, std::ios::binary | std::ios::ate);
     double size = static_cast<double>(doc.tellg());
-    std::printf("%-14s %10.1f %10.3f %10.3f %12.2f\n", c.name, size / 1048576.0, ours.seconds, iconv,
-                static_cast<double>(ours.peak) / size);
+    std::printf("%-14s %7.1f %9.3f %9.3f %9.3f %9.3f %12.2f\n", c.name, size / 1048576.0, ours.seconds, iconv.seconds,
+                ours.cpu, iconv.cpu, static_cast<double>(ours.peak) / size);
     if (ours.seconds < 0) ++failures;
   }
   if (!std::getenv("QUILL_BENCH_KEEP"))

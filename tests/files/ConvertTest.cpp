@@ -354,3 +354,31 @@ TEST(DfmConvert, BrokenTextsRaiseAndDamagedBinariesStayRaw) {
   raw->Encode(text, nullptr);
   EXPECT_EQ(text, damaged);
 }
+
+TEST(TextEncodings, LongTextsMatchIconvAcrossWordAndBlockBoundaries) {
+  // Runs of ASCII of every length between characters of two and three
+  // bytes, long enough to fill several output blocks.
+  std::string ansi;
+  for (int i = 0; ansi.size() < 200000; ++i) {
+    ansi.append(static_cast<size_t>(i % 19), static_cast<char>('a' + i % 26));
+    ansi += i % 3 ? '\xE8' : '\x80';  // č, €
+  }
+  const std::string utf8 = iconvBytes(ansi, "CP1250", "UTF-8");
+  std::string text = ansi;
+  CodePageToUtf8(text, false, AnsiCodePage());
+  EXPECT_TRUE(text == utf8);
+  TUtf8Scan scan = ScanUtf8(text, &AnsiCodePage());
+  EXPECT_TRUE(scan.valid && scan.multiByte && scan.unmapped == 0);
+  Utf8ToCodePage(text, 0, AnsiCodePage());
+  EXPECT_TRUE(text == ansi);
+
+  for (bool bigEndian : {false, true}) {
+    text = ansi;
+    CodePageToUtf16(text, bigEndian, false, AnsiCodePage());
+    EXPECT_TRUE(text == iconvBytes(ansi, "CP1250", bigEndian ? "UTF-16BE" : "UTF-16LE"));
+    bool odd = true;
+    EXPECT_EQ(Utf16ToCodePage(text, 0, bigEndian, AnsiCodePage(), odd), 0u);
+    EXPECT_FALSE(odd);
+    EXPECT_TRUE(text == ansi);
+  }
+}
