@@ -112,6 +112,23 @@ const char* const kUsageLines[] = {
     " -w8loss          \tPerform weight-loss",
 };
 
+// The decisions of this port that a user of the original tool would not expect.
+const char* const kHelpNotes[] = {
+    "",
+    "Notes:",
+    " Lines end with LF (the original wrote CR LF).",
+    " Unnamed exports show their ordinal with the ordinal base added, like named",
+    " ones, and export slots with address 0 (gaps in the ordinals) are not listed.",
+    " -rsz alone lists the resources with the by-size table.",
+    " -exploc reads the resource-string description file beside the image: its",
+    " name with the extension .drc.",
+    " Exit codes: 0 done; 1 an unknown parameter (the usage follows the work);",
+    " 2 the image cannot be opened; 3 a rewriting step failed; 4 a listing failed,",
+    " met damaged data or found nothing to export; 5 writing the output failed;",
+    " 99 a bad command line; 100 the usage asked for with -h or -?. When several",
+    " happen, the highest code is the exit code.",
+};
+
 }  // namespace
 
 bool IsKnownOption(const std::string& option) { return findOption(lowerCase(option)) != nullptr; }
@@ -146,7 +163,9 @@ TParseResult ParseCommandLine(const std::vector<std::string>& params, const std:
       switch (entry->kind) {
         case TOptionKind::help:
           WriteUsage(console, programName);
-          return {option == "--help" ? kExitOk : kExitUsage};
+          if (option != "--help") return {kExitUsage};
+          for (const char* line : kHelpNotes) console.Line(line);
+          return {kExitOk};
         case TOptionKind::version:
           console.Line(Format("%s %s", programName, QUILL_VERSION));
           return {kExitOk};

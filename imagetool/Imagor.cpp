@@ -1,5 +1,6 @@
 #include "imagetool/Imagor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -140,27 +141,31 @@ int TImagorRun::Run() {
   // Without any listing or rewriting option the standard listing is written.
   if (!options_.AnyListing() && !options_.Rewriting())
     options_.listHeader = options_.listExports = options_.listImports = options_.listResources = true;
+  // The by-size table belongs to the resource listing: alone it brings the listing with it.
+  if (options_.resourcesBySize) options_.listResources = true;
+  // Several failures end with the highest of their codes (see the help's notes).
   int exitCode = kExitOk;
+  auto failed = [&](int code) { exitCode = std::max(exitCode, code); };
   bool listWanted = true;
   if (options_.Rewriting()) {
     listWanted = rewrite() && options_.AnyListing();
-    if (openFailed_) exitCode = kExitCannotOpen;
-    else if (rewriteFailed_) exitCode = kExitRewriteFailed;
+    if (openFailed_) failed(kExitCannotOpen);
+    if (rewriteFailed_) failed(kExitRewriteFailed);
   }
   if (listWanted) {
     int error = 0;
     auto image = ExeImage::OpenImage(options_.imageName, imRead, error);
     if (!image) {
       reportOpenFailure(error);
-      exitCode = kExitCannotOpen;
+      failed(kExitCannotOpen);
     } else {
       listings(*image);
-      if (listingFailed_ && exitCode == kExitOk) exitCode = kExitListingFailed;
+      if (listingFailed_) failed(kExitListingFailed);
     }
   }
   if (!options_.unknownParams.empty()) {
     WriteUsage(console_, program_);
-    exitCode = kExitUnknownParam;
+    failed(kExitUnknownParam);
   }
   return exitCode;
 }

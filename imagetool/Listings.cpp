@@ -166,7 +166,7 @@ void TImageLister::listSections() {
 void TImageLister::ListImports() {
   auto directory = image_.ImportDirectory();
   if (!directory) return;
-  uint32_t dirRva = image_.DirectoryRva(diImports), dirSize = image_.DirectorySize(diImports);
+  uint32_t dirRva = image_.DirectoryRva(diImports);
   // Tables and names of distinct libraries do not overlap, so together they fit
   // in the file; more means they share bytes, and listing them could not end.
   uint64_t budget = 2ull * image_.FileSize();
@@ -174,8 +174,9 @@ void TImageLister::ListImports() {
     if (bytes > budget) throw EImageFormat("The import tables overlap each other");
     budget -= bytes;
   };
+  // The descriptors end at the null one, as the loader reads them; the
+  // directory's size is often just one descriptor or none.
   uint64_t count = image_.RvaSpan(dirRva) / kImportDescriptorSize;
-  if (dirSize) count = std::min<uint64_t>(count, (uint64_t(dirSize) + kImportDescriptorSize - 1) / kImportDescriptorSize);
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t d = *directory + i * kImportDescriptorSize;
     uint32_t lookup = image_.U32(d), forwarder = image_.U32(d + 8), name = image_.U32(d + 12),

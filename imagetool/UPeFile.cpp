@@ -46,7 +46,8 @@ std::string ImageErrorText(int error) {
 
 std::unique_ptr<ExeImage> ExeImage::OpenImage(const std::string& name, int mode, int& error) {
   if (mode < imRead || mode > imCopyOnWrite) mode = imRead;
-  int fd = ::open(name.c_str(), (mode == imRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would wait here for a writer; the check below refuses it.
+  int fd = ::open(name.c_str(), (mode == imRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -70,12 +71,15 @@ std::unique_ptr<ExeImage> ExeImage::OpenImage(const std::string& name, int mode,
   int flags = mode == imWrite ? MAP_SHARED : MAP_PRIVATE;
   void* view = ::mmap(nullptr, size_t(st.st_size), prot, flags, fd, 0);
   int mapError = errno;
-  ::close(fd);  // the mapping keeps the file
+  // A written image keeps its descriptor, to cut the very file it wrote on close;
+  // otherwise the mapping keeps the file.
+  if (view == MAP_FAILED || mode != imWrite) ::close(fd);
   if (view == MAP_FAILED) {
     error = mapError;
     return nullptr;
   }
   std::unique_ptr<ExeImage> image(new ExeImage());
+  if (mode == imWrite) image->fd_ = fd;
   image->attach(static_cast<uint8_t*>(view), uint32_t(st.st_size));
   image->mappedSize_ = size_t(st.st_size);
   image->mapped_ = true;
@@ -105,7 +109,15 @@ std::unique_ptr<ExeImage> ExeImage::OpenImageInMemory(std::vector<uint8_t> bytes
   return image;
 }
 
-ExeImage::~ExeImage() { unmap(); }
+ExeImage::~ExeImage() {
+  unmap();
+  closeFile();
+}
+
+void ExeImage::closeFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 void ExeImage::unmap() {
   if (mapped_ && base_) ::munmap(base_, mappedSize_);
@@ -123,11 +135,13 @@ int ExeImage::CloseImage() {
     if (!wasMapped) {
       memory_.resize(newFileSize);
     } else if (mode_ == imWrite && result == 0) {
-      // Copy-on-write views never reach the file, so only a written image is cut.
-      if (::truncate(fileName_.c_str(), off_t(newFileSize)) != 0) result = errno;
+      // Copy-on-write views never reach the file, so only a written image is
+      // cut, through its own descriptor: the name may lead elsewhere by now.
+      if (::ftruncate(fd_, off_t(newFileSize)) != 0) result = errno;
     }
   }
   if (!wasMapped) attach(memory_.data(), uint32_t(memory_.size()));
+  closeFile();
   return result;
 }
 
@@ -463,11 +477,6 @@ bool ExeImage::walkRelocations(int32_t delta, std::optional<uint32_t> limit, con
           error = kImageErrLowRelocWithLimit;
           return false;
         }
-        // A high half moves right only when the low half of the delta is zero.
-        if (type == 1 && (udelta & 0xFFFF) != 0) {
-          error = kImageErrUnsupported;
-          return false;
-        }
         uint64_t rva = uint64_t(page) + (entry & 0xFFF);
         uint32_t width = type == 3 ? 4 : 2;
         // A place in the headers could change the section table the walk translates through.
@@ -491,7 +500,10 @@ bool ExeImage::walkRelocations(int32_t delta, std::optional<uint32_t> limit, con
           uint16_t value = U16(place);
           if (type == 1) {
             if (value < (lowest >> 16)) continue;
-            value = uint16_t(value + (udelta >> 16));
+            // The delta in units of 65536, truncated toward zero: the low half
+            // of the address is not known, so a delta below 65536 leaves it.
+            int32_t highDelta = delta < 0 ? (delta + 0xFFFF) >> 16 : delta >> 16;
+            value = uint16_t(value + highDelta);
           } else {
             value = uint16_t(value + (udelta & 0xFFFF));
           }

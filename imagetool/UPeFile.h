@@ -195,6 +195,7 @@ private:
                        const std::function<bool(uint32_t rva)>& placeAllowed = {});
   void setDirectories();
   void unmap();
+  void closeFile();
   // The section whose virtual range holds rva (the first in table order), or none.
   const TAddressPiece* pieceAt(uint32_t rva) const;
   void indexSections() const;
@@ -205,6 +206,7 @@ private:
   uint32_t fileSize_ = 0;
   size_t mappedSize_ = 0;
   bool mapped_ = false;       // base_ comes from mmap (else from memory_)
+  int fd_ = -1;               // the file of an image open for writing
   std::vector<uint8_t> memory_;
   int mode_ = imRead;
   std::string fileName_;

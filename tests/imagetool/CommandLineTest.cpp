@@ -107,6 +107,29 @@ TEST(CommandLine, ImagesThatCannotBeOpenedEndWithCode2) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
   }
+  // With an unknown parameter as well, the usage is written and the higher code stays.
+  TRunResult r = RunTool({text, "-lh", "-nosuchoption", "second-name"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out.rfind(kUsageStart, 0), 0u);
+  EXPECT_EQ(r.err, "Error: Unknown param \"second-name\" !\nError: Cannot open exe-file \"" + text +
+                       "\" (Error 9)!\nError: Not a 32-bit executable image.\n");
+}
+
+TEST(CommandLine, HelpStatesThePortDecisions) {
+  TRunResult r = RunTool({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* note : {"Lines end with LF", "Exit codes:", "2 the image cannot be opened", "highest code",
+                           "ordinal base", "-rsz alone", ".drc"})
+    EXPECT_NE(r.out.find(note), std::string::npos) << note;
+  // The short usage of -h and of errors stays as it was.
+  EXPECT_EQ(Lines(RunTool({"-h"}).out).size(), 20u);
+}
+
+TEST(CommandLine, ResourcesBySizeAloneListsTheResources) {
+  TRunResult r = RunTool({FixturePath("imagor_lib.dll"), "-rsz"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("Resources:\n", 0), 0u);
+  EXPECT_NE(r.out.find("(Strings)"), std::string::npos);
 }
 
 }  // namespace

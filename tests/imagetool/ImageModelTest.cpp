@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 
 #include "TestSupport.h"
 
@@ -278,8 +283,6 @@ TEST(RelocationEngine, ChecksEveryBlockBeforeChangingAnything) {
        kImageErrUnsupported},
       {"place across the raw end", join(good, RelocationBlock(0x1000, {0x31FE})), 0x10000, std::nullopt,
        kImageErrUnsupported},
-      {"high half with a low delta", join(good, RelocationBlock(0x1000, {0x1008})), 0x1000, std::nullopt,
-       kImageErrUnsupported},
       {"low half above a limit", join(good, RelocationBlock(0x1000, {0x200A})), 0x10000, 0x1000u,
        kImageErrLowRelocWithLimit},
   };
@@ -331,6 +334,65 @@ TEST(RelocationEngine, LowHalvesMoveWithoutALimitAndZeroDeltaChangesNothing) {
   EXPECT_EQ(image->U16(0x40A), 0x1234u);
   ASSERT_TRUE(image->ApplyRelocations(0x20, std::nullopt));
   EXPECT_EQ(image->U16(0x40A), 0x1254u);
+}
+
+TEST(RelocationEngine, HighHalvesMoveByTheDeltaTruncatedTowardZero) {
+  // The high half 0040 of 00401000 at file offset 408.
+  struct Case {
+    int32_t delta;
+    std::optional<uint32_t> limit;
+    uint16_t expected;
+  } cases[] = {
+      {-0x1000, 0x2000u, 0x0040},   // the move of the resources when relocations are stripped
+      {-0x10000, std::nullopt, 0x003F},
+      {-0x18000, std::nullopt, 0x003F},
+      {0x18000, std::nullopt, 0x0041},
+      {-0x20000, 0x1000u, 0x003E},
+      {-0x20000, 0x10000u, 0x0040},  // below the limit's high half 0041: stays
+  };
+  for (const Case& c : cases) {
+    auto image = open(relocImage(RelocationBlock(0x1000, {0x1008})));
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->ApplyRelocations(c.delta, c.limit)) << c.delta << " error " << image->error;
+    EXPECT_EQ(image->U16(0x408), c.expected) << c.delta;
+  }
+}
+
+TEST(ImageModel, RefusesAFifoWithoutWaitingForAWriter) {
+  TTempDir dir;
+  std::string fifo = dir / "pipe.exe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int mode : {imRead, imWrite}) {
+    // Opening a FIFO for reading waits for a writer: the child would hang, so it has an alarm.
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(5);
+      int error = 0;
+      auto image = ExeImage::OpenImage(fifo, mode, error);
+      ::_exit(!image && error == ENODEV ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "mode " << mode << ": the open hung";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "mode " << mode;
+  }
+}
+
+TEST(ImageModel, CloseCutsTheFileItWroteEvenWhenItsNameMoved) {
+  TTempDir dir;
+  TBytes bytes = simpleImage().Build();
+  std::string name = WriteFile(dir / "moving.exe", bytes);
+  int error = 0;
+  auto image = ExeImage::OpenImage(name, imWrite, error);
+  ASSERT_TRUE(image) << error;
+  image->newFileSize = 0x600;
+  // Another file takes the name while the image is open.
+  std::filesystem::rename(name, dir / "moved.exe");
+  TBytes other(0x800, 'x');
+  WriteFile(name, other);
+  EXPECT_EQ(image->CloseImage(), 0);
+  EXPECT_EQ(ReadFile(name), other);
+  EXPECT_EQ(ReadFile(dir / "moved.exe").size(), 0x600u);
 }
 
 TEST(RelocationEngine, NeedsARelocationDirectory) {

@@ -164,6 +164,24 @@ TBytes importImage(const std::vector<uint32_t>& slots, uint32_t nameRva = 0x1100
   return t.Build();
 }
 
+TEST(ImportListing, ReadsDescriptorsUpToTheNullOneWhateverTheDirectorySize) {
+  TTestImage t;
+  TBytes idata(0x200, 0);
+  for (uint32_t i = 0; i < 2; ++i) {
+    Put32(idata, 20 * i, 0x1080 + 8 * i);       // lookup table: one ordinal
+    Put32(idata, 20 * i + 12, 0x1100 + 16 * i);  // library name
+    Put32(idata, 0x80 + 8 * i, 0x80000001 + i);
+    std::string lib = "lib" + std::to_string(i) + ".dll";
+    std::copy(lib.begin(), lib.end(), idata.begin() + 0x100 + 16 * i);
+  }
+  t.sections.push_back({".idata", 0x1000, 0, idata});
+  t.directories[diImports] = {0x1000, 20};  // the size names one descriptor
+  TTempDir dir;
+  TRunResult r = RunTool({WriteFile(dir / "two.exe", t.Build()), "-li"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Imports from lib0.dll\n  #1\n\nImports from lib1.dll\n  #2\n\n");
+}
+
 TEST(ImportListing, ReportsDamagedTablesWithoutLeavingTheFile) {
   TTempDir dir;
   // A hint/name outside the file, a name without hint, an unmappable library name.

@@ -119,6 +119,21 @@ TEST(StripRelocations, MovesTheResourcesDownAndKeepsWhatFollows) {
   EXPECT_NE(r.out.find(".rsrc    00002000 00000100  00000600 00000200"), std::string::npos);
 }
 
+TEST(StripRelocations, KeepsImagesWithHighHalfRelocations) {
+  // A high half (0040 of 00401010) below the resources: the move of -1000 leaves it.
+  TTempDir dir;
+  TTestImage t = relocBeforeResources();
+  Put16(t.sections[0].data, 8, 0x0040);
+  t.sections[1].data = RelocationBlock(0x1000, {0x3000, 0x3004, 0x1008, 0});
+  t.directories[diRelocations] = {0x2000, 16};
+  std::string file = WriteFile(dir / "high.exe", t.Build());
+  TRunResult r = RunTool({file, "-strip"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  TBytes after = ReadFile(file);
+  EXPECT_EQ(Get16(after, 0x408), 0x0040);
+  EXPECT_EQ(Get32(after, 0x404), 0x00402080u);
+}
+
 TEST(StripRelocations, RefusesLayoutsItCannotMoveAndLeavesTheFile) {
   TTempDir dir;
   TTestImage lowHalf = relocBeforeResources();
