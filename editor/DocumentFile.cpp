@@ -12,6 +12,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "files/CustomConvert.h"
+#include "files/FileSys.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -20,20 +22,6 @@ constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kOneMinuteNs = 60 * kNsPerSecond;
 // The edit buffer's offsets are 32-bit.
 constexpr int64_t kLargestText = std::numeric_limits<int32_t>::max();
-
-class TDescriptor {
-public:
-  explicit TDescriptor(int fd) : fd_(fd) {}
-  ~TDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 int64_t mtimeNs(const TFileStamp& stamp) { return stamp.MTimeSec * kNsPerSecond + stamp.MTimeNsec; }
 
@@ -47,48 +35,59 @@ std::string kindOfNonRegular(mode_t mode) {
 
 }  // namespace
 
+TDocumentFile::TDocumentFile() = default;
+TDocumentFile::TDocumentFile(std::string fileName) : fileName_(std::move(fileName)) {}
+TDocumentFile::~TDocumentFile() = default;
+TDocumentFile::TDocumentFile(TDocumentFile&&) noexcept = default;
+TDocumentFile& TDocumentFile::operator=(TDocumentFile&&) noexcept = default;
+
+TCustomFile& TDocumentFile::File() {
+  if (!file_ || file_->FullName() != fileName_) {
+    TRefPtr<TCustomFile> file(new TCustomFile(fileName_));
+    // A new name keeps the conversions the text was loaded with.
+    if (file_ && file_->HasConverts()) {
+      TConverts& from = file_->Converts();
+      for (int i = 0; i < from.Count(); ++i) file->Converts().Add(from.Items(i));
+    }
+    file_ = file;
+  }
+  return *file_;
+}
+
 void TDocumentFile::SetFileName(std::string fileName) {
   if (fileName == fileName_) return;
   fileName_ = std::move(fileName);
+  // The file there is not the one that was loaded or saved.
   stamp_ = TFileStamp{};
-  // The date at loading belongs to the old file; a save under the new name
-  // keeps it only for the modes that carry it on, as the old file's date.
 }
 
-std::string TDocumentFile::Load() {
-  TDescriptor fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) {
-      stamp_ = TFileStamp{};
-      loadDateNs_ = 0;
-      RememberSavedText({});
-      return {};
-    }
-    throw EStreamError(Format("Cannot open file \"%s\". %s", fileName_, SysErrorMessage(errno)));
-  }
+std::string TDocumentFile::Load(std::string* notes) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0)
+  if (::stat(fileName_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      throw EStreamError(Format("\"%s\" is %s, not a file that can be edited.", fileName_, kindOfNonRegular(st.st_mode)));
+    if (st.st_size > kLargestText)
+      throw EStreamError(Format("The file \"%s\" is too large to edit: %d bytes, the editor holds at most %d.",
+                                fileName_, static_cast<int64_t>(st.st_size), kLargestText));
+  } else if (errno != ENOENT) {
     throw EStreamError(Format("Cannot open file \"%s\". %s", fileName_, SysErrorMessage(errno)));
-  if (!S_ISREG(st.st_mode))
-    throw EStreamError(Format("\"%s\" is %s, not a file that can be edited.", fileName_, kindOfNonRegular(st.st_mode)));
-  if (st.st_size > kLargestText)
-    throw EStreamError(Format("The file \"%s\" is too large to edit: %d bytes, the editor holds at most %d.",
-                              fileName_, static_cast<int64_t>(st.st_size), kLargestText));
-  TFileStamp stamp = TFileStamp::OfHandle(fd.get());
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EStreamError(Format("Cannot read file \"%s\". %s", fileName_, SysErrorMessage(errno)));
-    if (n == 0) break;  // the file shrank while being read
-    got += static_cast<size_t>(n);
   }
-  bytes.resize(got);
-  stamp_ = stamp;
-  loadDateNs_ = mtimeNs(stamp);
-  RememberSavedText(bytes);
-  return bytes;
+  file_ = nullptr;
+  TCustomFile& file = File();
+  std::string text;
+  if (!LoadFileText(file, text, notes)) {
+    stamp_ = TFileStamp{};
+    loadDateNs_ = 0;
+    RememberSavedText({});
+    return {};
+  }
+  if (static_cast<int64_t>(text.size()) > kLargestText)
+    throw EStreamError(Format("The text of \"%s\" is too large to edit: %d characters, the editor holds at most %d.",
+                              fileName_, static_cast<int64_t>(text.size()), kLargestText));
+  stamp_ = file.Stamp();
+  loadDateNs_ = mtimeNs(stamp_);
+  RememberSavedText(text);
+  return text;
 }
 
 bool TDocumentFile::IsReadOnlyFile(const std::string& fileName) {
@@ -104,27 +103,20 @@ TDiskState TDocumentFile::CheckDisk() const {
 
 void TDocumentFile::AcceptDiskState() { stamp_ = TFileStamp::Of(fileName_); }
 
-void TDocumentFile::Save(std::string_view text, TFileDateMode mode) {
+void TDocumentFile::Save(std::string_view text, TFileDateMode mode, bool encode) {
   int64_t dateNs = loadDateNs_;
   if (dateNs != 0 && mode == TFileDateMode::StepOneMinute) dateNs += kOneMinuteNs;
 
-  TReplaceStream out(fileName_);
-  TDescriptor written(::dup(out.Handle()));
-  if (written.get() < 0) throw EStreamError(Format("Cannot write file \"%s\". %s", fileName_, SysErrorMessage(errno)));
-  out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  if (dateNs != 0 && mode != TFileDateMode::ActualDate) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = dateNs / kNsPerSecond;
-    times[1].tv_nsec = dateNs % kNsPerSecond;
-    if (::futimens(out.Handle(), times) != 0)
-      throw EStreamError(Format("Cannot set the date of file \"%s\". %s", fileName_, SysErrorMessage(errno)));
-  }
-  out.Commit();
-  // The state of the file this save wrote, from its own descriptor: a stamp
-  // taken by name could be that of another program's write just after.
-  stamp_ = TFileStamp::OfHandle(written.get());
+  TCustomFile& file = File();
+  std::string bytes(text);
+  if (encode) file.Converts().Encode(bytes, &file);
+  std::unique_ptr<TStream> out = file.Open(true);
+  out->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  if (dateNs != 0 && mode != TFileDateMode::ActualDate) file.SetTimes(*out, dateNs, 0);
+  // The file object takes the stamp of what it wrote from the written file
+  // itself: one taken by name could be another program's write just after.
+  if (!file.Close(out, true)) throw EStreamError(LastFileError());
+  stamp_ = file.Stamp();
   if (mode == TFileDateMode::StepOneMinute) loadDateNs_ = dateNs;
   RememberSavedText(text);
 }

@@ -4,13 +4,17 @@
 // loaded or saved, so that undoing back to it clears the modified state and
 // an outside change or deletion is noticed before it is overwritten or lost.
 //
-// No widgets: the text itself lives in the editor; this class reads the
-// bytes for it and writes the bytes it gets.
+// No widgets: the text itself lives in the editor. The bytes go through
+// the file layer's file object (TCustomFile) and its conversion chain, so a
+// UTF-8, UTF-16 or form file is edited as text and saved back in its form.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/FileStamp.h"
+#include "platform/RefCounted.h"
+
+class TCustomFile;
 
 // How the modification time of a saved file is set.
 enum class TFileDateMode : uint8_t {
@@ -24,19 +28,25 @@ enum class TDiskState { Unchanged, Changed, Deleted };
 
 class TDocumentFile {
 public:
-  TDocumentFile() = default;
-  explicit TDocumentFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  TDocumentFile();
+  explicit TDocumentFile(std::string fileName);
+  ~TDocumentFile();
+  TDocumentFile(TDocumentFile&&) noexcept;
+  TDocumentFile& operator=(TDocumentFile&&) noexcept;
 
   const std::string& FileName() const { return fileName_; }
   // A new name (Save As): the file there is not the one that was loaded.
   void SetFileName(std::string fileName);
 
-  // Reads the whole file and remembers its identity, its date and the
-  // digest of the bytes. A file that does not exist reads as an empty text
-  // (a new document bound to the name). Only regular files are read: a
-  // folder, pipe or device raises EStreamError with a message saying so, as
-  // does a file too large for the edit buffer.
-  std::string Load();
+  // Reads the whole file, decodes it through its conversions and remembers
+  // its identity, its date and the digest of the text. A file that does not
+  // exist reads as an empty text (a new document bound to the name). Only
+  // regular files are read: a folder, pipe or device raises EStreamError
+  // with a message saying so, as does a file too large for the edit buffer.
+  // notes (when given) receives what the conversions tell the user.
+  std::string Load(std::string* notes = nullptr);
+  // The file object, with its conversion chain.
+  TCustomFile& File();
 
   // The file carries no write permission for this user.
   static bool IsReadOnlyFile(const std::string& fileName);
@@ -51,11 +61,12 @@ public:
   // The file existed when it was loaded or last saved.
   bool WasOnDisk() const { return stamp_.Exists; }
 
-  // Writes text (as it is: the caller applies conversions) through the
-  // replace stream and sets its date by mode. The date of mode 1 advances
-  // only when the write succeeded. Raises EStreamError on failure, leaving
-  // the file and the remembered state as they were.
-  void Save(std::string_view text, TFileDateMode mode);
+  // Encodes text through the conversions (unless encode is false), writes
+  // it through the replace stream and sets its date by mode. The date of
+  // mode 1 advances only when the write succeeded. Raises EFileConvertError
+  // when a conversion would lose characters (nothing written), EStreamError
+  // when writing fails, leaving the file and the remembered state as they were.
+  void Save(std::string_view text, TFileDateMode mode, bool encode = true);
 
   // The modification time at loading (0 when the file did not exist), in
   // nanoseconds since the epoch, as later saves in modes 1 and 2 use it.
@@ -69,6 +80,7 @@ public:
 
 private:
   std::string fileName_;
+  TRefPtr<TCustomFile> file_;
   TFileStamp stamp_;
   int64_t loadDateNs_ = 0;
   bool hasDigest_ = false;

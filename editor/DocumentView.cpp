@@ -21,13 +21,15 @@ TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), editor_(new TTe
   editor_->SetText({});
 }
 
-void TDocumentView::LoadFile(const std::string& fileName) {
+std::string TDocumentView::LoadFile(const std::string& fileName) {
   TDocumentFile file(fileName);
-  std::string bytes = file.Load();
+  std::string notes;
+  std::string text = file.Load(&notes);
   file_ = std::move(file);
-  editor_->SetText(bytes);
+  editor_->SetText(text);
   editor_->ClearUndo();
   SetModified(false);
+  return notes;
 }
 
 void TDocumentView::SetText(const std::string& text) {

@@ -21,7 +21,8 @@ public:
   const std::string& FileName() const { return file_.FileName(); }
 
   // Loads the text of the file named; raises with a readable message.
-  void LoadFile(const std::string& fileName);
+  // Answers what the conversions tell the user ("" when nothing).
+  std::string LoadFile(const std::string& fileName);
   // Loads again from the same file.
   void Reload() { LoadFile(file_.FileName()); }
   // Replaces the text (an unbound text, or a new document).

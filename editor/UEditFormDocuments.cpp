@@ -17,6 +17,8 @@
 #include "editor/SimpleForm.h"
 #include "editor/TabOrderDlg.h"
 #include "editor/UEditForm.h"
+#include "files/CustomConvert.h"
+#include "files/FileSys.h"
 #include "files/SimpleRegIniFile.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDialogs.h"
@@ -88,13 +90,15 @@ TDocumentView* TFEditForm::OpenFile(const std::string& givenName, bool readOnly)
     return page->View;
   }
   TDocumentView* view = makeView();
+  std::string notes;
   try {
-    view->LoadFile(name);
+    notes = view->LoadFile(name);
   } catch (const std::exception& e) {
     delete view;
     WarnDlg("Cannot open file \"%s\"!\r\n\r\n%s", {name, std::string(e.what())});
     return nullptr;
   }
+  if (!notes.empty()) WarnDlg("%s:\r\n\r\n%s", {name, notes});
   bool exists = view->File().WasOnDisk();
   // An empty new document in front is taken over instead of kept beside.
   TEditTabPage* reuse = ActivePage();
@@ -202,7 +206,16 @@ bool TFEditForm::SaveDocument(TDocumentView* view, const std::string& newName) {
   std::string oldName = file.FileName();
   try {
     if (!newName.empty()) file.SetFileName(newName);
-    file.Save(text, mode);
+    try {
+      file.Save(text, mode);
+    } catch (const EFileConvertError& e) {
+      if (YesNoDlg("File conversion failed:\r\n\r\n%s\r\n\r\nSave anyway?", {e.Message()}, false) != mrYes) {
+        if (!newName.empty()) file.SetFileName(oldName);
+        return false;
+      }
+      file.File().Converts().AcceptLoss();
+      file.Save(text, mode);
+    }
   } catch (const std::exception& e) {
     if (!newName.empty()) file.SetFileName(oldName);
     ErrorDlg("Failed to save file \"%s\"!\r\n\r\n%s", {target, std::string(e.what())});

@@ -255,3 +255,14 @@ TEST_F(EditFormTest, TheReopenListIsStoredAndShowsTwentyOneNumberedEntries) {
   EXPECT_EQ(reopen->actions()[0]->text().toStdString(), "0  " + (dir_ / "f24.txt"));
   EXPECT_EQ(reopen->actions()[10]->text().toStdString(), "  " + (dir_ / "f14.txt"));
 }
+
+TEST_F(EditFormTest, AUtf8FileIsEditedInTheCodePageAndSavedBackAsUtf8) {
+  WriteTestFile(dir_ / "u8.txt", "P\xc5\x99\xc3\xadli\xc5\xa1\n");  // "Příliš" in UTF-8
+  TDocumentView* view = form_->OpenFile(dir_ / "u8.txt");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->Text(), "P\xf8\xedli\x9a\n") << "the text in code page 1250";
+  view->Editor()->SetCaretAndClearSel(view->Editor()->TextLength());
+  type(view, "\x9a");  // "š"
+  trigger("mnSave");
+  EXPECT_EQ(ReadTestFile(dir_ / "u8.txt"), "P\xc5\x99\xc3\xadli\xc5\xa1\n\xc5\xa1\n");
+}
