@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the image model, every listing in every form, and
+// Feeds arbitrary bytes to the image model, every listing in every form
+// (resources, strings, version and the localization export included), and
 // every rewriting step; a rewritten image is opened and listed again.
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +7,8 @@
 
 #include "imagetool/ImageRewrite.h"
 #include "imagetool/Listings.h"
+#include "imagetool/LocalizationExport.h"
+#include "imagetool/ResourceListing.h"
 #include "imagetool/ResourceTree.h"
 #include "imagetool/UPeFile.h"
 
@@ -27,6 +30,17 @@ void listAll(const ExeImage& image) {
     }
     try { lister.ListImports(); } catch (const Exception&) {}
     try { lister.ListExports(); } catch (const Exception&) {}
+    // The resource listings: everything in the first two forms, the strings
+    // alone and the localization export (without a .drc file) in the third.
+    options.resourcesBySize = options.strings = options.version = true;
+    TResourceLister resources(image, options, console, lister);
+    if (form < 2) {
+      try { resources.ListVersion(); } catch (const Exception&) {}
+      try { resources.ListResources(); } catch (const Exception&) {}
+    } else {
+      try { resources.ListStrings(); } catch (const Exception&) {}
+      try { ExportLocalization("/nonexistent/fuzz.exe", resources, console); } catch (const Exception&) {}
+    }
   }
   if (auto resources = image.ResourceDirectory()) {
     try { CollectResourceDataEntries(image, *resources); } catch (const Exception&) {}
