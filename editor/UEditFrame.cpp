@@ -40,7 +40,15 @@ TEditFrame::~TEditFrame() {
   if (viewOf_) std::erase(viewOf_->views_, this);
   for (TEditFrame* view : views_) view->viewOf_ = nullptr;
   views_.clear();
-  // The editor goes before the highlighters this frame owns.
+  // The editor goes before the highlighters this frame owns, and tells
+  // the frame nothing on its way.
+  editor_->removeEventFilter(this);
+  editor_->viewport()->removeEventFilter(this);
+  editor_->OnChange = nullptr;
+  editor_->OnSelChange = nullptr;
+  editor_->OnModeChange = nullptr;
+  editor_->OnFocus = nullptr;
+  editor_->OnCopyText = nullptr;
   editor_->SetHighlighter(nullptr);
   delete editor_;
   editor_ = nullptr;
