@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,6 +103,26 @@ TEST(FormNumbers, CurrencyKeepsEveryDigit) {
   EXPECT_EQ(ParseCurrency(".5"), 5000);
   for (const char* bad : {"", "-", "922337203685477.5808", "1.2.3", "12a", "."})
     EXPECT_FALSE(ParseCurrency(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// The texts do not follow the user's decimal separator.
+TEST(FormNumbers, CommaLocaleChangesNothing) {
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  const char* comma = nullptr;
+  for (const char* name : {"cs_CZ.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "cs_CZ.utf8", "de_DE.utf8"})
+    if (std::setlocale(LC_ALL, name)) {
+      comma = name;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  EXPECT_EQ(FormFloatText(0.5L, TFloatWidth::extended), "0.5");
+  EXPECT_EQ(ParseFormFloat("1.25"), 1.25L);
+  EXPECT_EQ(CurrencyText(12345), "1.2345");
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace
