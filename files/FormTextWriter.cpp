@@ -168,7 +168,8 @@ private:
         break;
       case TFormValueType::vaSingle: {
         float single;
-        std::memcpy(&single, in_.Take(4), 4);
+        uint32_t bits = in_.U32();
+        std::memcpy(&single, &bits, 4);
         out_ += FormFloatText(single, TFloatWidth::single);
         out_ += 's';
         break;
