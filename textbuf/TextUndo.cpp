@@ -64,6 +64,10 @@ bool TTextUndo::CanRedo() const { return cursor_ < streamSize_ - kTrailerSize; }
 
 void TTextUndo::resetToMemory() {
   groupBeginAt_ = -1;
+  pendingAt_ = -1;
+  pending_.clear();
+  readCacheAt_ = -1;
+  readCache_.clear();
   stream_ = std::make_unique<TMemoryStream>();
   streamSize_ = 0;
   spilled_ = false;
@@ -103,8 +107,7 @@ void TTextUndo::putTrailer(char* at, int64_t lastSize) {
 
 bool TTextUndo::readHeader(int64_t at, Header& h) {
   char bytes[kHeaderSize];
-  stream_->SetPosition(at);
-  if (stream_->Read(bytes, kHeaderSize) != kHeaderSize) return false;
+  if (!readAt(at, bytes, kHeaderSize)) return false;
   h.size = getInt64(bytes);
   h.previousSize = getInt64(bytes + 8);
   h.position = getInt32(bytes + 16);
@@ -124,7 +127,7 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
   if (!stream_) resetToMemory();
   if (cursor_ < streamSize_ - kTrailerSize) {
     // Undone records are dropped; the new record takes their place.
-    stream_->SetSize(cursor_);
+    truncateTo(cursor_);
     streamSize_ = cursor_;
     hasMergeHeader_ = false;
   }
@@ -139,12 +142,10 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
     bytes.resize(static_cast<size_t>(n) + kTrailerSize);
     std::memcpy(bytes.data(), newText.data(), static_cast<size_t>(n));
     putTrailer(bytes.data() + n, mergeHeader_.size);
-    stream_->SetPosition(cursor_);
-    stream_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    writeAt(cursor_, bytes.data(), static_cast<int64_t>(bytes.size()));
     char header[kHeaderSize];
     putHeader(header, mergeHeader_);
-    stream_->SetPosition(cursor_ - lastSize_);
-    stream_->WriteBuffer(header, kHeaderSize);
+    writeAt(cursor_ - lastSize_, header, kHeaderSize);
     cursor_ += n;
     lastSize_ += n;
   } else {
@@ -171,8 +172,7 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
       p += oldText.size();
     }
     putTrailer(p, h.size);
-    stream_->SetPosition(cursor_);
-    stream_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    writeAt(cursor_, bytes.data(), static_cast<int64_t>(bytes.size()));
     cursor_ += h.size;
     lastSize_ = h.size;
     hasMergeHeader_ = kind == ukTyped || kind == ukTypedDelete;
@@ -180,6 +180,99 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
   }
   streamSize_ = static_cast<int64_t>(cursor_) + kTrailerSize;
   if (cursor_ > kSpillThreshold && !spilled_ && !spillFailed_) spill();
+}
+
+// ---- stream access. In memory every access goes straight to the stream.
+// Once the log lives in its file, writes gather in a tail that goes out in
+// large pieces, and reads come from a window of the file: a block indent
+// records a hundred thousand small records, and its undo reads them back.
+
+void TTextUndo::writeAt(int64_t at, const char* data, int64_t n) {
+  if (!spilled_) {
+    stream_->SetPosition(at);
+    stream_->WriteBuffer(data, n);
+    return;
+  }
+  readCacheAt_ = -1;
+  const int64_t pendingEnd = pendingAt_ + static_cast<int64_t>(pending_.size());
+  if (pendingAt_ >= 0 && at >= pendingAt_ && at <= pendingEnd) {
+    const size_t offset = static_cast<size_t>(at - pendingAt_);
+    if (offset + static_cast<size_t>(n) > pending_.size()) pending_.resize(offset + static_cast<size_t>(n));
+    std::memcpy(pending_.data() + offset, data, static_cast<size_t>(n));
+  } else if (pendingAt_ >= 0 && at + n <= pendingAt_) {
+    // Before the tail (a merged record's header): straight to the file.
+    stream_->SetPosition(at);
+    stream_->WriteBuffer(data, n);
+  } else {
+    flushPending();
+    pendingAt_ = at;
+    pending_.assign(data, static_cast<size_t>(n));
+  }
+  if (pending_.size() >= kWriteBehindLimit) flushPending();
+}
+
+void TTextUndo::flushPending() {
+  if (pendingAt_ < 0) return;
+  const int64_t at = pendingAt_;
+  pendingAt_ = -1;
+  std::string data;
+  data.swap(pending_);
+  if (data.empty()) return;
+  stream_->SetPosition(at);
+  stream_->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+}
+
+bool TTextUndo::readAt(int64_t at, char* data, int64_t n) {
+  if (n <= 0) return true;
+  if (!spilled_) {
+    stream_->SetPosition(at);
+    return stream_->Read(data, n) == n;
+  }
+  try {
+    flushPending();
+  } catch (...) {
+    // The records in the tail are lost: the log cannot go on from here.
+    failed(CurrentExceptionMessage());
+    return false;
+  }
+  if (n > static_cast<int64_t>(kReadWindow)) {
+    stream_->SetPosition(at);
+    return stream_->Read(data, n) == n;
+  }
+  const int64_t cacheEnd = readCacheAt_ + static_cast<int64_t>(readCache_.size());
+  if (readCacheAt_ < 0 || at < readCacheAt_ || at + n > cacheEnd) {
+    // Undo walks backwards, redo forwards: the window reaches the way the
+    // walk goes.
+    const bool backwards = readCacheAt_ >= 0 && at < readCacheAt_;
+    const int64_t start = backwards ? std::max<int64_t>(at + n - static_cast<int64_t>(kReadWindow), 0) : at;
+    const int64_t size = std::min<int64_t>(static_cast<int64_t>(kReadWindow), streamSize_ - start);
+    if (size < n || start > at) return false;
+    readCache_.resize(static_cast<size_t>(size));
+    stream_->SetPosition(start);
+    if (stream_->Read(readCache_.data(), size) != size) {
+      readCacheAt_ = -1;
+      return false;
+    }
+    readCacheAt_ = start;
+  }
+  std::memcpy(data, readCache_.data() + (at - readCacheAt_), static_cast<size_t>(n));
+  return true;
+}
+
+void TTextUndo::truncateTo(int64_t size) {
+  if (spilled_) {
+    readCacheAt_ = -1;
+    if (pendingAt_ >= 0 && size < pendingAt_ + static_cast<int64_t>(pending_.size())) {
+      if (size <= pendingAt_) {
+        pendingAt_ = -1;
+        pending_.clear();
+      } else {
+        pending_.resize(static_cast<size_t>(size - pendingAt_));
+      }
+    }
+    flushPending();
+  }
+  stream_->SetSize(size);
 }
 
 void TTextUndo::spill() {
@@ -311,9 +404,8 @@ void TTextUndo::EndGroup() {
       if (!readHeader(beginAt, h)) return;
       char trailer[kTrailerSize];
       putTrailer(trailer, h.previousSize);
-      stream_->SetPosition(beginAt);
-      stream_->WriteBuffer(trailer, kTrailerSize);
-      stream_->SetSize(beginAt + kTrailerSize);
+      writeAt(beginAt, trailer, kTrailerSize);
+      truncateTo(beginAt + kTrailerSize);
       cursor_ = beginAt;
       lastSize_ = h.previousSize;
       streamSize_ = cursor_ + kTrailerSize;
@@ -334,8 +426,7 @@ bool TTextUndo::perform(TEditPos& pos, const Header& h, int64_t payloadAt, int d
   if (h.size - kHeaderSize > INT32_MAX) return false;  // no text holds that much: a damaged record
   const int32_t a = static_cast<int32_t>(h.size - kHeaderSize);
   std::string payload(static_cast<size_t>(a), '\0');
-  stream_->SetPosition(payloadAt);
-  if (a > 0) stream_->ReadBuffer(payload.data(), a);
+  if (a > 0 && !readAt(payloadAt, payload.data(), a)) return false;
 
   switch (h.kind) {
     case ukTyped:

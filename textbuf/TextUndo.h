@@ -86,6 +86,11 @@ private:
                   uint8_t& rawKind);
   bool replayOne(TEditPos& pos, int direction, int32_t& start, int32_t& length);
   void spill();
+  // Stream access through the write-behind tail and the read window.
+  void writeAt(int64_t at, const char* data, int64_t n);
+  bool readAt(int64_t at, char* data, int64_t n);
+  void truncateTo(int64_t size);
+  void flushPending();
   void resetToMemory();
   void failed(const std::string& what);
 
@@ -98,6 +103,12 @@ private:
   bool replaying_ = false;
   bool spilled_ = false;
   bool spillFailed_ = false;  // shown once; the log then stays in memory
+  static constexpr size_t kWriteBehindLimit = 1 << 20;
+  static constexpr size_t kReadWindow = 1 << 20;
+  std::string pending_;      // written, not yet in the file
+  int64_t pendingAt_ = -1;   // its place in the stream, -1 when none
+  std::string readCache_;    // a window of the file
+  int64_t readCacheAt_ = -1;
   int32_t groupDepth_ = 0;
   int64_t groupBeginAt_ = -1;  // the outermost group's begin record, -1 when it is gone
 };

@@ -14,6 +14,7 @@
 #include "EditorTestSupport.h"
 #include "platform/MessageDialogs.h"
 #include "textbuf/EditBuffer.h"
+#include "textbuf/TextUndo.h"
 
 namespace {
 
@@ -186,7 +187,8 @@ TEST(TextEditor, PastingTextTheCodePageCannotHoldAsksAndInsertsNothingUnlessAllo
 
 TEST(TextEditor, IndentLinesIsOneUndoStepWithOneNotification) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "  line\r\n";
+  // Enough lines for the records to go past the log's memory into its file.
+  for (int i = 0; i < 3000; ++i) text += "  line\r\n";
   TestEditor e(text);
   e->SetSelection(static_cast<int64_t>(text.size()), 0);
   int changes = 0;
@@ -195,7 +197,8 @@ TEST(TextEditor, IndentLinesIsOneUndoStepWithOneNotification) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(e.Text().substr(0, 18), "     line\r\n     li");
   EXPECT_EQ(e->SelStart(), 0);
-  EXPECT_EQ(e->SelLength(), static_cast<int64_t>(text.size()) + 3000);
+  EXPECT_EQ(e->SelLength(), static_cast<int64_t>(text.size()) + 9000);
+  EXPECT_TRUE(e->Buffer()->UndoLog()->Spilled());
   changes = 0;
   ASSERT_TRUE(e->Undo());
   EXPECT_EQ(changes, 1);
