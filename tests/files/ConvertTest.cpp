@@ -382,3 +382,18 @@ TEST(TextEncodings, LongTextsMatchIconvAcrossWordAndBlockBoundaries) {
     EXPECT_TRUE(text == ansi);
   }
 }
+
+TEST(DfmConvert, AFormFileWrittenByTheFreePascalLibrarySavesBackAsTheSameBytes) {
+  const std::string name = std::string(QUILL_FIXTURES_DIR) + "/files/forms/components.dfm";
+  if (!std::filesystem::exists(name)) GTEST_SKIP() << "no fixture " << name;
+  const std::string file = ReadTestFile(name);
+  auto chain = make<TConverts>();
+  ASSERT_TRUE(chain->DetectAll(name, file));
+  ASSERT_EQ(chain->IndexOfClass(TDfmConvert::StaticClass()), 0);
+  std::string text = file;
+  chain->Decode(text, nullptr);
+  EXPECT_EQ(chain->DecodeNotes(), "");
+  EXPECT_EQ(text.rfind("object ", 0), 0u) << text.substr(0, 40);
+  chain->Encode(text, nullptr);
+  EXPECT_TRUE(text == file);
+}
