@@ -38,6 +38,7 @@ std::string ImageErrorText(int error) {
     case kImageErrResourceBelowZero: return "A resource entry would move below address zero.";
     case kImageErr64Bit: return "64-bit (PE32+) images are not supported.";
   }
+  if (error == ENODEV) return "Not a regular file: a pipe or a device cannot be mapped.";
   if (error > 0) return std::strerror(error);
   return {};
 }

@@ -376,6 +376,10 @@ TEST(ImageModel, RefusesAFifoWithoutWaitingForAWriter) {
     EXPECT_TRUE(WIFEXITED(status)) << "mode " << mode << ": the open hung";
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "mode " << mode;
   }
+  TRunResult r = RunTool({fifo, "-lh"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Error: Cannot open exe-file \"" + fifo + "\" (Error 19)!\n"
+                   "Error: Not a regular file: a pipe or a device cannot be mapped.\n");
 }
 
 TEST(ImageModel, CloseCutsTheFileItWroteEvenWhenItsNameMoved) {
