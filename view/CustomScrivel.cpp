@@ -248,17 +248,17 @@ void TCustomScrivel::LayOutLines(const std::function<int64_t(int32_t wrapWidth)>
 
 void TCustomScrivel::placeSelectionOnNewLines(int64_t caretOffset) {
   const int64_t size = TextLength();
-  if (columnSel_) {
+  if (sel_.Column) {
     // A column selection is its rectangle of points; lines that went away
     // take it back to the last line.
     const int64_t last = std::max<int64_t>(DisplayLineCount() - 1, 0);
-    const TTextPoint anchor = anchorPt_;
-    const TTextPoint other = anchorPt_ == selStartPt_ ? selEndPt_ : selStartPt_;
-    columnSel_ = false;
+    const TTextPoint anchor = sel_.AnchorPt;
+    const TTextPoint other = sel_.AnchorPt == sel_.StartPt ? sel_.EndPt : sel_.StartPt;
+    sel_.Column = false;
     SetColumnSelection(anchor.Col, other.Col, std::min(anchor.Line, last), std::min(other.Line, last));
   } else {
-    const int64_t start = std::clamp<int64_t>(selStart_, 0, size);
-    SetSelectionByPoints(nullptr, nullptr, std::clamp<int64_t>(selLength_, 0, size - start), start);
+    const int64_t start = std::clamp<int64_t>(sel_.Start, 0, size);
+    SetSelectionByPoints(nullptr, nullptr, std::clamp<int64_t>(sel_.Length, 0, size - start), start);
   }
   TTextPoint p;
   if (OffsetToPoint(std::clamp<int64_t>(caretOffset, 0, size), p)) {
@@ -461,10 +461,10 @@ void TCustomScrivel::SetStrings(const TStrings*) {}
 
 void TCustomScrivel::SetSelectionPoints(const TTextPoint& start, const TTextPoint& end, int64_t length,
                                         int64_t startOffset) {
-  selStartPt_ = start;
-  selEndPt_ = end;
-  selLength_ = length;
-  selStart_ = startOffset;
+  sel_.StartPt = start;
+  sel_.EndPt = end;
+  sel_.Length = length;
+  sel_.Start = startOffset;
 }
 
 void TCustomScrivel::TextReplaced() {
@@ -631,9 +631,9 @@ bool TCustomScrivel::ShowsBracketMarks() const { return SelectionEmpty() && hasF
 
 void TCustomScrivel::GetSelText(std::string& text) {
   text.clear();
-  if (selLength_ <= 0 || selLength_ > kMaxSelText) return;
-  text.resize(static_cast<size_t>(selLength_) + 1);
-  const int64_t n = ReadText(text.data(), selLength_ + 1, selStart_);
+  if (sel_.Length <= 0 || sel_.Length > kMaxSelText) return;
+  text.resize(static_cast<size_t>(sel_.Length) + 1);
+  const int64_t n = ReadText(text.data(), sel_.Length + 1, sel_.Start);
   text.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
 }
 

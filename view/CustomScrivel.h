@@ -31,6 +31,8 @@
 #include "view/BookmarkList.h"
 #include "view/ClickCounter.h"
 #include "view/LineCharTypes.h"
+#include "view/ScrollKeys.h"
+#include "view/SelectionState.h"
 #include "view/TextPoint.h"
 
 class QMimeData;
@@ -49,19 +51,6 @@ class TViewTextPos;
 enum TBorderStyle : uint8_t { bsNone, bsSingle };
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TCaretStyle : uint8_t { cstVertical, cstHorizontal, cstBox };
-
-// Scroll request codes of the scroll bars and the scroll-mode keys.
-enum TScrollCode : int {
-  SB_LINEUP = 0,
-  SB_LINEDOWN = 1,
-  SB_PAGEUP = 2,
-  SB_PAGEDOWN = 3,
-  SB_THUMBPOSITION = 4,
-  SB_THUMBTRACK = 5,
-  SB_TOP = 6,
-  SB_BOTTOM = 7,
-  SB_ENDSCROLL = 8,
-};
 
 // Bookmark lines collected for the gutter: (display line, bookmark id).
 using TBookmarkLines = std::vector<std::pair<int64_t, int32_t>>;
@@ -365,13 +354,13 @@ public:
   QImage Render();
 
   // ---- selection and caret
-  int64_t SelStart() const { return selStart_; }
-  int64_t SelLength() const { return selLength_; }
-  TTextPoint SelStartPoint() const { return selStartPt_; }
-  TTextPoint SelEndPoint() const { return selEndPt_; }
-  TTextPoint AnchorPoint() const { return anchorPt_; }
+  int64_t SelStart() const { return sel_.Start; }
+  int64_t SelLength() const { return sel_.Length; }
+  TTextPoint SelStartPoint() const { return sel_.StartPt; }
+  TTextPoint SelEndPoint() const { return sel_.EndPt; }
+  TTextPoint AnchorPoint() const { return sel_.AnchorPt; }
   TTextPoint CaretPoint() const { return caret_; }
-  bool ColumnSelection() const { return columnSel_; }
+  bool ColumnSelection() const { return sel_.Column; }
   int32_t DesiredColumn() const { return desiredCol_; }
   void SetDesiredColumn(int32_t column) { desiredCol_ = column; }
   bool SelectionEmpty() const;
@@ -387,7 +376,7 @@ public:
   void SetCaretPos(int64_t offset);
   void SetCaretPoint(TTextPoint point);
   void SetCaretAndClearSel(int64_t offset);
-  void SetSelLength(int64_t length) { SetSelection(length, selStart_); }
+  void SetSelLength(int64_t length) { SetSelection(length, sel_.Start); }
   void ExtendSelection(bool extend, int64_t offset);
   void SelectAll();
   void ScrollToSelection(bool centre);
@@ -476,7 +465,7 @@ protected:
   // Repaint, or a pending repaint while the paint lock is held.
   void Invalidate();
   void SetDoubleLineEnd(bool value) { doubleLineEnd_ = value; }
-  void SetColumnSelectionFlag(bool value) { columnSel_ = value; }
+  void SetColumnSelectionFlag(bool value) { sel_.Column = value; }
   // Drops what the view remembers about lines (classes, tab positions) after
   // a change of the text or its layout.
   void DropCharTypesCache() {
@@ -577,18 +566,15 @@ private:
   QRect caretPaintedRect_;
   TBookmarkList* markers_ = nullptr;
   bool ownsMarkers_ = true;
-  int64_t selStart_ = 0;
-  int64_t selLength_ = 0;
+  TSelectionState sel_;
   int32_t desiredCol_ = -1;
   int32_t locale_ = kDefaultLocale;
   QRect textRect_;
-  TTextPoint selStartPt_, selEndPt_, anchorPt_;
   TLineCharTypes charTypes_;
   int64_t charTypesLine_ = -1;
   TViewStrings* strings_ = nullptr;
   bool editable_ = false;
   bool doubleLineEnd_ = false;
-  bool columnSel_ = false;
   bool caretKeys_ = false;
   uint8_t caretFlags_ = 0;
   int selUnit_ = 1;  // of the last click: 1 character, 2 word, 3 line
@@ -602,7 +588,6 @@ private:
   TColor fontColor_ = clWindowText;
   TColor curLineColor_ = clWindow;
   bool selecting_ = false;
-  bool anchorAtStart_ = true;
 
   // Mouse state.
   std::unique_ptr<TWinTimer> timer_;

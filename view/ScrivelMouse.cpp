@@ -107,9 +107,7 @@ void TCustomScrivel::MouseDown(Qt::MouseButton button, TShiftState shift, int x,
   const bool pans = button == Qt::MiddleButton || (button == Qt::LeftButton && mods == (ssShift | ssAlt));
   if (selects && !pans) {
     if (offset < 0) return;
-    const bool inSelection =
-        !delayedClick_ && (columnSel_ ? IsInSelection(point.Col, point.Line)
-                                      : selLength_ > 0 && offset >= selStart_ && offset < selStart_ + selLength_);
+    const bool inSelection = !delayedClick_ && sel_.HoldsPress(offset, point);
     const int clicks = clicks_.Count;
     if (clicks == 2 && mods != ssCtrl) {
       selectWordAt(point, offset, mods & ssShift);
@@ -133,7 +131,7 @@ void TCustomScrivel::MouseDown(Qt::MouseButton button, TShiftState shift, int x,
       }
     } else if (mods == ssShift) {
       int64_t anchor;
-      if (!PointToOffset(anchorPt_, anchor)) anchor = selStart_;
+      if (!PointToOffset(sel_.AnchorPt, anchor)) anchor = sel_.Start;
       ExtendSelection(true, offset);
       startSelectMode(static_cast<TSelectUnit>(selUnit_), anchor, 0);
     } else if (mods == ssAlt) {
@@ -162,15 +160,15 @@ void TCustomScrivel::startSelectMode(int unit, int64_t start, int64_t length) {
 }
 
 void TCustomScrivel::mergeIntoSelection(int64_t start, int64_t end) {
-  const int64_t oldStart = selStart_;
-  const int64_t oldEnd = selStart_ + selLength_;
+  const int64_t oldStart = sel_.Start;
+  const int64_t oldEnd = sel_.Start + sel_.Length;
   const int64_t from = std::min(start, oldStart);
   const int64_t to = std::max(end, oldEnd);
   // The caret goes to the end that moved.
   const bool startMoved = from < oldStart;
   SetSelection(startMoved ? -(to - from) : to - from, startMoved ? to : from);
   ScrollToSelection(false);
-  SetCaretPoint(startMoved ? selStartPt_ : selEndPt_);
+  SetCaretPoint(startMoved ? sel_.StartPt : sel_.EndPt);
   desiredCol_ = caret_.Col;
 }
 
@@ -186,7 +184,7 @@ void TCustomScrivel::selectWordAt(const TTextPoint& point, int64_t offset, bool 
   } else {
     SetSelection(length, start);
     ScrollToSelection(false);
-    SetCaretPoint(selEndPt_);
+    SetCaretPoint(sel_.EndPt);
     desiredCol_ = caret_.Col;
   }
   startSelectMode(suWords, start, length);
@@ -215,8 +213,8 @@ void TCustomScrivel::GutterClick(Qt::MouseButton button, TShiftState shift, int3
   if (!(gutterFlags_ & gfLineSelect) || line < 0 || line >= DisplayLineCount()) return;
   const int64_t start = lineStartOffset(line);
   if (start < 0) return;
-  anchorAtStart_ = false;
-  columnSel_ = false;
+  sel_.AnchorAtStart = false;
+  sel_.Column = false;
   const int32_t length = DisplayLineLength(line);
   SetSelectionByPoints(nullptr, nullptr, length, start);
   selUnit_ = suLines;
@@ -355,12 +353,12 @@ void TCustomScrivel::startTextDrag() {
 void TCustomScrivel::DoStartDrag(TTextDragObject*& dragObject) {
   LogFmt("DoStartDrag, DragObject=%p", static_cast<const void*>(dragObject));
   if (dragObject) return;
-  if (selLength_ <= 0 || selLength_ > kMaxSelText) return;
+  if (sel_.Length <= 0 || sel_.Length > kMaxSelText) return;
   std::string text;
   GetSelText(text);
   // A text that cannot be read in full is not dragged: a move would lose the rest.
-  if (static_cast<int64_t>(text.size()) != selLength_) return;
-  dragObject = new TTextDragObject(this, selStart_, std::move(text));
+  if (static_cast<int64_t>(text.size()) != sel_.Length) return;
+  dragObject = new TTextDragObject(this, sel_.Start, std::move(text));
   const std::string& dragged = dragObject->Text();
   LogFmt("Created DragObject %p,%s", static_cast<const void*>(dragObject),
          std::string_view(dragged).substr(0, kLogFmtMaxLength));

@@ -9,10 +9,7 @@
 
 // ---------------------------------------------------------------- selection model
 
-bool TCustomScrivel::SelectionEmpty() const {
-  if (columnSel_) return selStartPt_ == selEndPt_;
-  return selLength_ <= 0;
-}
+bool TCustomScrivel::SelectionEmpty() const { return sel_.Empty(); }
 
 void TCustomScrivel::SetSelection(int64_t length, int64_t start) {
   bool anchorAtStart = true;
@@ -25,9 +22,9 @@ void TCustomScrivel::SetSelection(int64_t length, int64_t start) {
     length += start;
     start = 0;
   }
-  if (!columnSel_ && start == selStart_ && length == selLength_ && anchorAtStart == anchorAtStart_) return;
-  columnSel_ = false;
-  anchorAtStart_ = anchorAtStart;
+  if (!sel_.Column && start == sel_.Start && length == sel_.Length && anchorAtStart == sel_.AnchorAtStart) return;
+  sel_.Column = false;
+  sel_.AnchorAtStart = anchorAtStart;
   SetSelectionByPoints(nullptr, nullptr, std::max<int64_t>(length, 0), start);
 }
 
@@ -47,8 +44,8 @@ void TCustomScrivel::SetSelectionByPoints(const TTextPoint* start, const TTextPo
     }
   } else {
     if (startOffset < 0 || length < 0) {
-      startOffset = selStart_;
-      length = selLength_;
+      startOffset = sel_.Start;
+      length = sel_.Length;
     }
     if (!OffsetToPoint(startOffset, s)) s = {0, 0};
     if (length == 0) {
@@ -63,7 +60,7 @@ void TCustomScrivel::SetSelectionByPoints(const TTextPoint* start, const TTextPo
     }
   }
   SetSelectionPoints(s, e, length, startOffset);
-  anchorPt_ = anchorAtStart_ ? selStartPt_ : selEndPt_;
+  sel_.AnchorPt = sel_.AnchorAtStart ? sel_.StartPt : sel_.EndPt;
   SelectionChanged();
   Invalidate();
 }
@@ -77,21 +74,21 @@ void TCustomScrivel::SetColumnSelection(int32_t startCol, int32_t endCol, int64_
   TTextPoint s = anchor;
   TTextPoint e{endCol, endLine};
   if (PointBefore(e, s)) std::swap(s, e);
-  if (columnSel_ && selStartPt_ == s && selEndPt_ == e && anchorPt_ == anchor) return;
-  columnSel_ = true;
-  anchorAtStart_ = s == anchor;
+  if (sel_.Column && sel_.StartPt == s && sel_.EndPt == e && sel_.AnchorPt == anchor) return;
+  sel_.Column = true;
+  sel_.AnchorAtStart = s == anchor;
   int64_t so = 0, eo = 0;
   if (!PointToOffset(s, so)) so = 0;
   if (!PointToOffset(e, eo)) eo = so;
   SetSelectionPoints(s, e, std::max<int64_t>(eo - so, 0), so);
-  anchorPt_ = anchor;
+  sel_.AnchorPt = anchor;
   SelectionChanged();
   Invalidate();
 }
 
 void TCustomScrivel::SetAnchorSide(bool atStart) {
-  anchorAtStart_ = atStart;
-  anchorPt_ = atStart ? selStartPt_ : selEndPt_;
+  sel_.AnchorAtStart = atStart;
+  sel_.AnchorPt = atStart ? sel_.StartPt : sel_.EndPt;
 }
 
 int64_t TCustomScrivel::CaretPos() {
@@ -125,18 +122,18 @@ void TCustomScrivel::SetCaretAndClearSel(int64_t offset) {
 void TCustomScrivel::ExtendSelection(bool extend, int64_t offset) {
   if (extend) {
     int64_t anchor;
-    if (!PointToOffset(anchorPt_, anchor)) anchor = offset;
-    columnSel_ = false;
+    if (!PointToOffset(sel_.AnchorPt, anchor)) anchor = offset;
+    sel_.Column = false;
     if (offset < anchor) {
-      anchorAtStart_ = false;
+      sel_.AnchorAtStart = false;
       SetSelectionByPoints(nullptr, nullptr, anchor - offset, offset);
     } else {
-      anchorAtStart_ = true;
+      sel_.AnchorAtStart = true;
       SetSelectionByPoints(nullptr, nullptr, offset - anchor, anchor);
     }
   } else {
-    columnSel_ = false;
-    anchorAtStart_ = true;
+    sel_.Column = false;
+    sel_.AnchorAtStart = true;
     SetSelectionByPoints(nullptr, nullptr, 0, offset);
   }
   ScrollToSelection(false);
@@ -156,9 +153,9 @@ void TCustomScrivel::SelectAll() {
 }
 
 void TCustomScrivel::ScrollToSelection(bool centre) {
-  const bool anchorIsStart = anchorPt_ == selStartPt_;
-  const TTextPoint moving = anchorIsStart ? selEndPt_ : selStartPt_;
-  const TTextPoint anchor = anchorIsStart ? selStartPt_ : selEndPt_;
+  const bool anchorIsStart = sel_.AnchorPt == sel_.StartPt;
+  const TTextPoint moving = anchorIsStart ? sel_.EndPt : sel_.StartPt;
+  const TTextPoint anchor = anchorIsStart ? sel_.StartPt : sel_.EndPt;
   auto visible = [&](const TTextPoint& p) {
     if (p.Line < topLine_ || p.Line >= topLine_ + std::max<int64_t>(VisibleLines(), 1)) return false;
     if (wordWrap_) return true;
@@ -173,16 +170,7 @@ void TCustomScrivel::ScrollToSelection(bool centre) {
   ScrollToPoint(target, false);
 }
 
-bool TCustomScrivel::IsInSelection(int32_t column, int64_t line) const {
-  if (SelectionEmpty()) return false;
-  if (line < selStartPt_.Line || line > selEndPt_.Line) return false;
-  if (columnSel_) {
-    return column >= std::min(selStartPt_.Col, selEndPt_.Col) && column <= std::max(selStartPt_.Col, selEndPt_.Col);
-  }
-  if (line == selStartPt_.Line && column < selStartPt_.Col) return false;
-  if (line == selEndPt_.Line && column > selEndPt_.Col) return false;
-  return true;
-}
+bool TCustomScrivel::IsInSelection(int32_t column, int64_t line) const { return sel_.Contains(column, line); }
 
 // ---------------------------------------------------------------- words
 
@@ -249,32 +237,32 @@ bool TCustomScrivel::FindWordAt(int64_t& offset, int32_t column, bool forward, i
 }
 
 void TCustomScrivel::SelectWord() {
-  if (!SelectionEmpty() && !columnSel_) {
-    TTextPoint s = selStartPt_, e = selEndPt_;
-    int64_t so = selStart_, eo = selStart_ + selLength_;
+  if (!SelectionEmpty() && !sel_.Column) {
+    TTextPoint s = sel_.StartPt, e = sel_.EndPt;
+    int64_t so = sel_.Start, eo = sel_.Start + sel_.Length;
     const TLineCharTypes& ts = LineCharTypes(s.Line);
     int32_t start, len;
     if (ts.WordAt(s.Col, start, len)) so -= s.Col - start;
     const TLineCharTypes& te = LineCharTypes(e.Line);
     if (e.Col > 0 && te.WordAt(e.Col - 1, start, len)) eo += start + len - e.Col;
-    anchorAtStart_ = true;
+    sel_.AnchorAtStart = true;
     SetSelectionByPoints(nullptr, nullptr, eo - so, so);
   } else {
     int64_t offset = CaretPos();
     int32_t length;
     if (offset < 0 || !FindWordAt(offset, caret_.Col, false, length, caret_.Line)) return;
-    anchorAtStart_ = true;
+    sel_.AnchorAtStart = true;
     SetSelectionByPoints(nullptr, nullptr, length, offset);
   }
   ScrollToSelection(false);
-  SetCaretPoint(selEndPt_);
+  SetCaretPoint(sel_.EndPt);
 }
 
 void TCustomScrivel::SelectLines(bool trim) {
   const bool empty = SelectionEmpty();
-  const int64_t first = selStartPt_.Line;
-  int64_t last = selEndPt_.Line;
-  if (!empty && selEndPt_.Col == 0 && last > first) --last;
+  const int64_t first = sel_.StartPt.Line;
+  int64_t last = sel_.EndPt.Line;
+  if (!empty && sel_.EndPt.Col == 0 && last > first) --last;
   int64_t from, to;
   if (!PointToOffset({0, first}, from)) return;
   const int64_t count = DisplayLineCount();
@@ -292,8 +280,8 @@ void TCustomScrivel::SelectLines(bool trim) {
     to = from + static_cast<int64_t>(b);
     from += static_cast<int64_t>(a);
   }
-  anchorAtStart_ = true;
-  columnSel_ = false;
+  sel_.AnchorAtStart = true;
+  sel_.Column = false;
   SetSelectionByPoints(nullptr, nullptr, to - from, from);
   ScrollToSelection(false);
   SetCaretPoint({DisplayLineLength(last), last});
@@ -345,13 +333,13 @@ bool TCustomScrivel::MoveCaretLines(int64_t delta, bool extend) {
   }
   if (extend) {
     int64_t anchor;
-    if (!PointToOffset(anchorPt_, anchor)) anchor = selStart_;
-    columnSel_ = false;
-    anchorAtStart_ = anchor <= offset;
+    if (!PointToOffset(sel_.AnchorPt, anchor)) anchor = sel_.Start;
+    sel_.Column = false;
+    sel_.AnchorAtStart = anchor <= offset;
     SetSelectionByPoints(nullptr, nullptr, std::abs(offset - anchor), std::min(anchor, offset));
   } else {
-    columnSel_ = false;
-    anchorAtStart_ = true;
+    sel_.Column = false;
+    sel_.AnchorAtStart = true;
     SetSelectionByPoints(nullptr, nullptr, 0, offset);
   }
   ScrollToSelection(false);
@@ -438,14 +426,14 @@ void TCustomScrivel::CaretModeKey(uint16_t& key, TShiftState shift) {
   const bool empty = SelectionEmpty();
   if (!empty && !ext) {
     if (key == VK_LEFT || key == VK_UP) {
-      const int64_t s = selStart_;
+      const int64_t s = sel_.Start;
       ExtendSelection(false, s);
       desiredCol_ = -1;
       key = 0;
       return;
     }
     if ((key == VK_RIGHT || key == VK_DOWN) && !ctrl) {
-      const int64_t e = selStart_ + selLength_;
+      const int64_t e = sel_.Start + sel_.Length;
       ExtendSelection(false, e);
       desiredCol_ = -1;
       key = 0;
@@ -506,7 +494,7 @@ void TCustomScrivel::CaretModeKey(uint16_t& key, TShiftState shift) {
       if (ctrl && key >= '0' && key <= '9') {
         const int32_t id = key - '0' + 1;
         if (ext) {
-          SetMarker(id, static_cast<int32_t>(std::min<int64_t>(selLength_, INT32_MAX)), selStart_);
+          SetMarker(id, static_cast<int32_t>(std::min<int64_t>(sel_.Length, INT32_MAX)), sel_.Start);
         } else {
           int64_t offset = -1;
           int32_t value = 0;
@@ -514,8 +502,8 @@ void TCustomScrivel::CaretModeKey(uint16_t& key, TShiftState shift) {
             key = 0;
             return;
           }
-          anchorAtStart_ = true;
-          columnSel_ = false;
+          sel_.AnchorAtStart = true;
+          sel_.Column = false;
           SetSelectionByPoints(nullptr, nullptr, std::max(value, 0), offset);
           ScrollToSelection(true);
           SetCaretPos(offset + std::max(value, 0));
@@ -528,23 +516,12 @@ void TCustomScrivel::CaretModeKey(uint16_t& key, TShiftState shift) {
 }
 
 void TCustomScrivel::ScrollModeKey(uint16_t& key, TShiftState shift) {
-  if (shift & (ssShift | ssAlt)) return;
-  const bool ctrl = shift & ssCtrl;
-  switch (key) {
-    case VK_PRIOR: if (vbarShown_) VScroll(SB_PAGEUP); break;
-    case VK_NEXT: if (vbarShown_) VScroll(SB_PAGEDOWN); break;
-    case VK_HOME: if (vbarShown_) VScroll(SB_TOP); break;
-    case VK_END: if (vbarShown_) VScroll(SB_BOTTOM); break;
-    case VK_UP: if (vbarShown_) VScroll(SB_LINEUP); break;
-    case VK_DOWN: if (vbarShown_) VScroll(SB_LINEDOWN); break;
-    case VK_LEFT:
-    case VK_RIGHT:
-      if (hbarShown_ && !wordWrap_) {
-        const int64_t step = ctrl ? 8 : 1;
-        ScrollBy(key == VK_LEFT ? -step : step, 0);
-      }
-      break;
-    default: return;
+  TScrollKeyAction action;
+  if (!ScrollModeKeyAction(key, shift, action)) return;
+  if (action.Vertical) {
+    if (vbarShown_) VScroll(action.Code);
+  } else if (hbarShown_ && !wordWrap_) {
+    ScrollBy(action.Columns, 0);
   }
   key = 0;
 }

@@ -73,7 +73,7 @@ void TCustomScrivel::Paint(QPainter& painter, const QRegion& region) {
     info.View = this;
     info.CharWidth = charWidth_;
     const bool curLineActive = curLineColor_ != color_ && SelectionEmpty();
-    info.HasSelection = selStartPt_ != selEndPt_;
+    info.HasSelection = sel_.StartPt != sel_.EndPt;
     TBookmarkLines bookmarkLines;
     if ((gutterFlags_ & gfShowBookmarks) && gutterWidth_ > 0 && GetBookmarkLines(&bookmarkLines))
       info.BookmarkLines = &bookmarkLines;
@@ -226,7 +226,7 @@ void TCustomScrivel::paintLine(QPainter& painter, TDrawLineInfo& info, const QRe
     // Selected empty lines of a stream selection show: the end of this line
     // and the start of the next both inside the selection. (A column
     // selection covers only the columns of its rectangle, none here.)
-    if (info.HasSelection && !columnSel_ && IsInSelection(0, info.Line) && IsInSelection(0, info.Line + 1))
+    if (info.HasSelection && !sel_.Column && IsInSelection(0, info.Line) && IsInSelection(0, info.Line + 1))
       painter.fillRect(QRect(textRect_.left(), lineRect.top(), textRect_.width(), lineRect.height()),
                        qcolor(clHighlight));
   } else {
@@ -269,15 +269,7 @@ int32_t TCustomScrivel::NextRunLength(TDrawLineInfo& info, int32_t column) {
 }
 
 bool TCustomScrivel::selectedColumns(int64_t line, int32_t& from, int32_t& to) const {
-  if (line < selStartPt_.Line || line > selEndPt_.Line) return false;
-  if (columnSel_) {
-    from = std::min(selStartPt_.Col, selEndPt_.Col);
-    to = std::max(selStartPt_.Col, selEndPt_.Col);
-  } else {
-    from = line == selStartPt_.Line ? selStartPt_.Col : 0;
-    to = line == selEndPt_.Line ? selEndPt_.Col : INT32_MAX;  // INT32_MAX: past the end of the line
-  }
-  return from < to;
+  return sel_.ColumnsOnLine(line, from, to);
 }
 
 void TCustomScrivel::paintSegment(TDrawLineInfo& info, int32_t from, int32_t to, bool selected) {
@@ -368,7 +360,7 @@ void TCustomScrivel::PaintLineText(TDrawLineInfo& info) {
   }
   QPainter& p = *painter_;
   // A stream selection running on past the end of the line fills the rest.
-  if (info.SelReachesLine && !columnSel_ && paintSelTo_ == INT32_MAX) {
+  if (info.SelReachesLine && !sel_.Column && paintSelTo_ == TSelectionState::kPastLineEnd) {
     // A short line far left of the window ends at a large negative column.
     const int xEnd = static_cast<int>(
         std::max<int64_t>(textRect_.left() + int64_t{paintScreenCols_[n]} * charWidth_, textRect_.left()));
