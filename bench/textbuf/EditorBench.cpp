@@ -123,6 +123,18 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   std::printf("paste of %.1f MB: %.0f ms (processor %.0f ms; %d change notification%s)\n", pasted.size() / 1048576.0,
               msSince(start), cpuMs() - cpu, changes, changes == 1 ? "" : "s");
   editor.Undo();
+  {
+    // The paste's two halves: the conversion from Unicode and the insertion.
+    const QString q = QApplication::clipboard()->text();
+    cpu = cpuMs();
+    int64_t unmappable = 0;
+    const std::string bytes = FromQStringChecked(q, unmappable);
+    const double convert = cpuMs() - cpu;
+    cpu = cpuMs();
+    editor.InsertText(bytes);
+    std::printf("  of which conversion %.0f ms, insertion %.0f ms (processor)\n", convert, cpuMs() - cpu);
+    editor.Undo();
+  }
 
   // Block indent of the first lines, then its undo.
   const int32_t lines = std::min(indentLines, editor.Buffer()->LineCount() - 1);
