@@ -199,9 +199,13 @@ void TTextEditor::GetAllText(std::string& text) {
 }
 
 void TTextEditor::SetText(std::string_view text) {
-  ensureBuffer()->SetText(text);
+  TEditBuffer* buffer = ensureBuffer();
+  {
+    // The change records measure the new lines; the caret is placed below.
+    TEditScope scope(*this);
+    buffer->SetText(text);
+  }
   lastEditPos_ = -1;
-  rebuildLongest();
   TextReplaced();
   SetCaretAndClearSel(0);
   SetTopLine(0);

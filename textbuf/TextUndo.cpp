@@ -242,9 +242,12 @@ bool TTextUndo::readAt(int64_t at, char* data, int64_t n) {
   const int64_t cacheEnd = readCacheAt_ + static_cast<int64_t>(readCache_.size());
   if (readCacheAt_ < 0 || at < readCacheAt_ || at + n > cacheEnd) {
     // Undo walks backwards, redo forwards: the window reaches the way the
-    // walk goes.
+    // walk goes, and a little the other way, where a record's payload
+    // follows the header just read.
     const bool backwards = readCacheAt_ >= 0 && at < readCacheAt_;
-    const int64_t start = backwards ? std::max<int64_t>(at + n - static_cast<int64_t>(kReadWindow), 0) : at;
+    const int64_t slack = static_cast<int64_t>(kReadWindow / 16);
+    const int64_t start = backwards ? std::max<int64_t>(at + n + slack - static_cast<int64_t>(kReadWindow), 0)
+                                    : std::max<int64_t>(at - slack, 0);
     const int64_t size = std::min<int64_t>(static_cast<int64_t>(kReadWindow), streamSize_ - start);
     if (size < n || start > at) return false;
     readCache_.resize(static_cast<size_t>(size));

@@ -125,14 +125,17 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   editor.Undo();
   {
     // The paste's two halves: the conversion from Unicode and the insertion.
+    cpu = cpuMs();
     const QString q = QApplication::clipboard()->text();
+    const double read = cpuMs() - cpu;
     cpu = cpuMs();
     int64_t unmappable = 0;
     const std::string bytes = FromQStringChecked(q, unmappable);
     const double convert = cpuMs() - cpu;
     cpu = cpuMs();
     editor.InsertText(bytes);
-    std::printf("  of which conversion %.0f ms, insertion %.0f ms (processor)\n", convert, cpuMs() - cpu);
+    std::printf("  of which reading the clipboard %.0f ms, conversion %.0f ms, insertion %.0f ms (processor)\n", read,
+                convert, cpuMs() - cpu);
     editor.Undo();
   }
 
