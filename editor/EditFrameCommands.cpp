@@ -17,6 +17,7 @@
 #include "platform/QtText.h"
 #include "textbuf/EditingRules.h"
 #include "textbuf/TextEditor.h"
+#include "textbuf/TextUndo.h"
 #include "util/DiagLog.h"
 #include "view/LineCharTypes.h"
 
@@ -460,7 +461,12 @@ void TEditFrame::moveLines(bool down) {
   const int32_t end = buffer->LineStart(to + 1);
   const int32_t topLine = static_cast<int32_t>(editor_->TopLine());
   select(start, end - start);
-  if (!editor_->InsertText(replacement)) {
+  // Deleting the lines and inserting them again is one undo step.
+  TTextUndo* undo = buffer->UndoLog();
+  if (undo) undo->BeginGroup();
+  const bool moved = editor_->InsertText(replacement);
+  if (undo) undo->EndGroup();
+  if (!moved) {
     beep();
     return;
   }

@@ -170,6 +170,16 @@ TEST_F(EditFrame, CommandsOnTextCaretAndSelection) {
   }
 }
 
+TEST_F(EditFrame, MovingABlockIsOneUndoStep) {
+  set("a\n" S "b\n" E "c\n");
+  frame->WalkByIndent(true);
+  EXPECT_EQ(state(), "a\nc\n" S "b\n" E);
+  frame->Undo();
+  std::string text;
+  editor->GetAllText(text);
+  EXPECT_EQ(text, "a\nb\nc\n");
+}
+
 TEST_F(EditFrame, ReadOnlyDocumentsAreLeftAlone) {
   set("ab|c\nd");
   frame->SetReadOnly(true);
