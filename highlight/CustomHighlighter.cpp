@@ -204,6 +204,27 @@ void TCustomHighlighter::UpdateAttribs() {
   }
 }
 
+namespace {
+
+// The colours and style a run is painted with.
+struct TRunLook {
+  TColor Color, Background;
+  uint8_t Style;
+  bool operator==(const TRunLook&) const = default;
+};
+
+TRunLook lookOf(const THiAttrib* a, const TDrawLineInfo& info) {
+  return a ? TRunLook{a->Color, a->Background, a->Style} : TRunLook{info.BaseColor, info.BaseBackground, info.BaseStyle};
+}
+
+bool allBlank(std::string_view text, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i)
+    if (static_cast<uint8_t>(text[static_cast<size_t>(i)]) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
 int32_t TCustomHighlighter::NextRun(TDrawLineInfo& info, int32_t column) {
   curLine_ = &info;
   const std::string_view text = info.LineText;
@@ -214,10 +235,20 @@ int32_t TCustomHighlighter::NextRun(TDrawLineInfo& info, int32_t column) {
       info.Text ? static_cast<int32_t>(std::min<int64_t>(n, int64_t{info.CutChars} + info.TextLength)) : n;
   int32_t length = 0;
   THiAttrib* attrib = nullptr;
+  if (info.Resync) pending_.Info = nullptr;
 
   // A token starting at p: its length (at least 1) and attribute, or the run
-  // of characters without token up to the next token start.
+  // of characters without token up to the next token start. A token already
+  // read at p (while looking ahead) is taken as it was: GetToken may keep
+  // state from one call to the next.
   auto runAt = [&](int32_t p, int32_t& len, THiAttrib*& attr) {
+    if (pending_.Info == &info && pending_.Line == info.Line && pending_.Column == p) {
+      len = pending_.Length;
+      attr = pending_.Attrib;
+      pending_.Info = nullptr;
+      return;
+    }
+    pending_.Info = nullptr;
     column_ = p;
     int32_t tokenLength = 0;
     attr = nullptr;
@@ -231,7 +262,10 @@ int32_t TCustomHighlighter::NextRun(TDrawLineInfo& info, int32_t column) {
       column_ = q;
       int32_t l = 0;
       THiAttrib* a = nullptr;
-      if (GetToken(text.data() + q, n - q, l, a)) break;
+      if (GetToken(text.data() + q, n - q, l, a)) {
+        pending_ = {&info, info.Line, q, std::max(l, 1), a};
+        break;
+      }
     }
     len = std::max(q - p, 1);
   };
@@ -266,6 +300,37 @@ int32_t TCustomHighlighter::NextRun(TDrawLineInfo& info, int32_t column) {
     }
   }
   if (length < 0) length = 0;
+  if (MergeRuns && length > 0) {
+    // Following tokens that would look the same join the run: the view draws
+    // each run with its own text call, and blanks between tokens would
+    // otherwise double the runs of a line. Blanks show only their background
+    // (and underline or strike-out), so they may take a neighbour's colours.
+    constexpr uint8_t kLines = fsUnderline | fsStrikeOut;
+    int32_t end = column + length;
+    bool blank = allBlank(text, column, end);
+    TRunLook look = lookOf(attrib, info);
+    while (end < shown) {
+      int32_t nextLength;
+      THiAttrib* next;
+      runAt(end, nextLength, next);
+      const TRunLook nextLook = lookOf(next, info);
+      const bool nextBlank = allBlank(text, end, end + nextLength);
+      const bool blankMerge = look.Background == nextLook.Background && !(look.Style & kLines) &&
+                              !(nextLook.Style & kLines);
+      if (nextLook == look || (nextBlank && blankMerge)) {
+        // keeps this run's colours
+      } else if (blank && blankMerge) {
+        attrib = next;
+        look = nextLook;
+      } else {
+        pending_ = {&info, info.Line, end, nextLength, next};
+        break;
+      }
+      blank = blank && nextBlank;
+      end += nextLength;
+    }
+    length = end - column;
+  }
   if (attrib) {
     attrib->Apply(info);
   } else {

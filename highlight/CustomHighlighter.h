@@ -86,6 +86,9 @@ public:
   // The run driver: the length of the run starting at `column` of the line
   // in `info`, with its colours applied to `info`; 0 = the rest of the line.
   int32_t NextRun(TDrawLineInfo& info, int32_t column);
+  // Whether NextRun joins following tokens that would look the same (and
+  // blanks that show no difference) into one run. Off, every token is a run.
+  bool MergeRuns = true;
 
   // Offsets of the bracket pair to underline (-1 = none); the lines of the old
   // and new marks are repainted.
@@ -128,4 +131,11 @@ private:
   int64_t bracket2_ = -1;
   bool initializing_ = false;
   uint32_t attribGeneration_ = 0;
+  // A token read ahead by NextRun, handed out by the next call at its column.
+  struct TPendingRun {
+    const TDrawLineInfo* Info = nullptr;
+    int64_t Line = 0;
+    int32_t Column = 0, Length = 0;
+    THiAttrib* Attrib = nullptr;
+  } pending_;
 };

@@ -203,21 +203,46 @@ bool TProgHighlighter::GetToken(const char* text, int32_t length, int32_t& token
   return true;
 }
 
+namespace {
+
+bool isCommentMarker(const TMarker* m) { return m->Id == kCommentOpenMarker || m->Id == kCommentCloseMarker; }
+
+}  // namespace
+
 void TProgHighlighter::PaintInit(THighlightedView* view, TDrawLineInfo& info) {
   TCustomHighlighter::PaintInit(view, info);
   firstNameLine_ = -1;
+  walk_ = {};
   THighlightedView* v = View();
   TBookmarkList* markers = v ? v->ViewMarkers() : nullptr;
   if (!markers) return;
   int64_t first = 0, count = 0;
   v->ViewVisibleLines(first, count);
-  int64_t from = 0, limit = 0;
-  if (!v->ViewPointToOffset({0, first}, from)) return;
+  int64_t top = 0, limit = 0;
+  if (!v->ViewPointToOffset({0, first}, top)) return;
   if (!v->ViewPointToOffset({0, first + count}, limit)) limit = v->ViewTextLength();
-  int32_t value = 0;
-  if (markers->FindMarkerInRange(from, kNameMarker, value, kNameMarker, limit) != kNameMarker) return;
-  TTextPoint point;
-  if (v->ViewOffsetToPoint(from, point)) firstNameLine_ = point.Line;
+  // One lookup per paint: the nearest marker of ours before the top line.
+  // From it the walk goes back to the comment state at the top and forward
+  // to the first name shown; LineInit then walks on line by line.
+  int64_t at = top - 1;
+  const int32_t id = markers->FindMarkerBefore(
+      at, {kCommentOpenMarker, kCommentCloseMarker, kNameMarker, kInterfaceRoutineMarker, kClassRoutineMarker});
+  if (id != -1) walk_.Node = markers->FindMarker(id, at);  // -1: none before the top
+  for (const TMarker* m = walk_.Node; m && HasBlockComments(); m = m->Prev) {
+    if (isCommentMarker(m)) {
+      walk_.LastComment = m;
+      break;
+    }
+  }
+  for (const TMarker* m = walk_.Node ? walk_.Node->Next : markers->First(); m && m->Offset <= limit; m = m->Next) {
+    if (m->Id == kNameMarker && m->Offset >= top) {
+      TTextPoint point;
+      if (v->ViewOffsetToPoint(m->Offset, point)) firstNameLine_ = point.Line;
+      break;
+    }
+  }
+  walk_.To = top - 1;
+  walk_.Valid = true;
 }
 
 void TProgHighlighter::LineInit(TDrawLineInfo& info) {
@@ -229,32 +254,60 @@ void TProgHighlighter::LineInit(TDrawLineInfo& info) {
   TBookmarkList* markers = v ? v->ViewMarkers() : nullptr;
   int64_t lineStart = 0;
   if (!markers || !v->ViewPointToOffset({0, info.Line}, lineStart)) return;
-  if (HasBlockComments()) {
-    // The nearest comment marker before the first visible character decides
-    // whether the line starts inside a comment.
-    int64_t at = lineStart + info.CutChars;
-    if (markers->FindMarkerBefore(at, {kCommentOpenMarker, kCommentCloseMarker}) == kCommentOpenMarker) {
-      const size_t longest = std::min<size_t>(15, std::max(BlockOpen1.size(), BlockOpen2.size()));
-      const std::string head = ReadViewText(at, static_cast<int32_t>(longest));
-      if (!BlockOpen1.empty() && head.starts_with(BlockOpen1))
-        commentState_ = 1;
-      else if (!BlockOpen2.empty() && head.starts_with(BlockOpen2))
-        commentState_ = 2;
+  const bool wantName = firstNameLine_ >= 0 && info.Line >= firstNameLine_;
+  int64_t nextStart = 0;
+  if (wantName && !v->ViewPointToOffset({0, info.Line + 1}, nextStart)) nextStart = v->ViewTextLength() + 1;
+  // The comment state is decided at the first visible character.
+  const int64_t firstVisible = lineStart + info.CutChars;
+  int64_t openerAt = -1;
+
+  if (walk_.Valid && walk_.To < lineStart) {
+    // Walk on from the previous line: every marker before this line, then
+    // look at this line's markers without passing them.
+    const TMarker* n = walk_.Node ? walk_.Node->Next : markers->First();
+    for (; n && n->Offset < lineStart; n = n->Next) {
+      if (isCommentMarker(n)) walk_.LastComment = n;
+      walk_.Node = n;
+    }
+    walk_.To = lineStart - 1;
+    const TMarker* comment = walk_.LastComment;
+    const int64_t end = std::max(firstVisible + 1, wantName ? nextStart : 0);
+    bool nameSeen = !wantName;
+    for (; n && n->Offset < end; n = n->Next) {
+      if (n->Offset <= firstVisible && isCommentMarker(n)) comment = n;
+      if (!nameSeen && n->Id == kNameMarker && n->Offset < nextStart) {
+        nameCol_ = static_cast<int32_t>(n->Offset - lineStart);
+        nameLength_ = n->Value;
+        nameSeen = true;
+      }
+    }
+    if (comment && comment->Id == kCommentOpenMarker) openerAt = comment->Offset;
+  } else {
+    // Lines out of order: look each up on its own.
+    int64_t at = firstVisible;
+    if (markers->FindMarkerBefore(at, {kCommentOpenMarker, kCommentCloseMarker}) == kCommentOpenMarker) openerAt = at;
+    if (wantName) {
+      at = lineStart;
+      int32_t value = 0;
+      if (markers->FindMarkerInRange(at, kNameMarker, value, kNameMarker, nextStart - 1) == kNameMarker &&
+          at < nextStart) {
+        nameCol_ = static_cast<int32_t>(at - lineStart);
+        nameLength_ = value;
+      }
     }
   }
-  if (firstNameLine_ >= 0 && info.Line >= firstNameLine_) {
-    int64_t nextStart = 0;
-    if (!v->ViewPointToOffset({0, info.Line + 1}, nextStart)) nextStart = v->ViewTextLength() + 1;
-    int64_t at = lineStart;
-    int32_t value = 0;
-    if (markers->FindMarkerInRange(at, kNameMarker, value, kNameMarker, nextStart - 1) == kNameMarker && at < nextStart) {
-      nameCol_ = static_cast<int32_t>(at - lineStart);
-      nameLength_ = value;
-    }
+  if (openerAt >= 0 && HasBlockComments()) {
+    const size_t longest = std::min<size_t>(15, std::max(BlockOpen1.size(), BlockOpen2.size()));
+    const std::string head = ReadViewText(openerAt, static_cast<int32_t>(longest));
+    if (!BlockOpen1.empty() && head.starts_with(BlockOpen1))
+      commentState_ = 1;
+    else if (!BlockOpen2.empty() && head.starts_with(BlockOpen2))
+      commentState_ = 2;
   }
 }
 
 void TProgHighlighter::TextChanged(int64_t offset, int64_t delta) {
+  walk_.Valid = false;  // markers may have gone
   // Only a deletion can join the characters of an opener or closer that
   // no analysis has seen; insertions wait for the next TextInit.
   if (delta >= 0 || !View() || !HasBlockComments()) return;
@@ -269,6 +322,7 @@ void TProgHighlighter::TextChanged(int64_t offset, int64_t delta) {
 }
 
 void TProgHighlighter::TextDone() {
+  walk_.Valid = false;
   if (!View()) return;
   if (TBookmarkList* markers = View()->ViewMarkers())
     markers->RemoveMarkers({kCommentOpenMarker, kCommentCloseMarker, kNameMarker, kInterfaceRoutineMarker,

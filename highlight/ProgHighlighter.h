@@ -19,6 +19,8 @@
 #include "highlight/CustomHighlighter.h"
 #include "highlight/KeywordList.h"
 
+struct TMarker;
+
 // Marker identifiers in the view's marker list. Name markers carry the
 // length of the name as their value.
 constexpr int32_t kCommentOpenMarker = -87643;   // at the opener's first character
@@ -109,6 +111,14 @@ private:
   int64_t firstNameLine_ = -1;
   int32_t nameCol_ = -1;
   int32_t nameLength_ = 0;
+  // During one paint, a walk over the marker list from the top line down,
+  // so that each line costs the markers on it, wherever the text is.
+  struct TPaintWalk {
+    bool Valid = false;
+    const TMarker* Node = nullptr;         // the last marker walked (none: before the first)
+    const TMarker* LastComment = nullptr;  // the last comment marker walked
+    int64_t To = -1;                       // every marker at or before this offset is walked
+  } walk_;
   THiAttrib* roles_[kRoleCount] = {};
   uint32_t rolesGeneration_ = UINT32_MAX;
 };

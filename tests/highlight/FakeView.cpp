@@ -65,35 +65,84 @@ bool TFakeView::ViewPointToOffset(const TTextPoint& point, int64_t& offset) {
   return true;
 }
 
-TFakeView::TRuns TFakeView::PaintLine(int64_t line, int32_t cutChars) {
-  TRuns runs;
-  if (!highlighter_) return runs;
-  const std::string text = LineText(line);
-  TDrawLineInfo info;
-  info.View = this;
-  info.Line = line;
+void TFakeView::paintRuns(TDrawLineInfo& info, const std::string& text,
+                          const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun) {
   info.LineText = text;
-  info.CutChars = cutChars;
-  info.Text = text.data() + std::min<size_t>(static_cast<size_t>(cutChars), text.size());
+  info.Text = text.data() + std::min<size_t>(static_cast<size_t>(info.CutChars), text.size());
   info.TextLength = static_cast<int32_t>(text.size()) - static_cast<int32_t>(info.Text - text.data());
-  highlighter_->UpdateAttribs();
-  highlighter_->PaintInit(this, info);
   highlighter_->LineInit(info);
-  int32_t column = cutChars;
+  int32_t column = info.CutChars;
   info.Resync = true;
   while (column < static_cast<int32_t>(text.size())) {
     int32_t n = highlighter_->NextRun(info, column);
     info.Resync = false;
     if (n <= 0) n = static_cast<int32_t>(text.size()) - column;
-    std::string name;
-    for (int i = 1; i < highlighter_->AttribCount(); ++i) {
-      THiAttrib* a = highlighter_->AttribByIndex(i);
-      if (info.CurStyle != 0 && (a->StyleNo & 0x7F) == (info.CurStyle & 0x7F) && a->Color == info.RunColor) name = a->Name();
-    }
-    runs.emplace_back(text.substr(static_cast<size_t>(column), static_cast<size_t>(n)), name);
+    onRun(text.substr(static_cast<size_t>(column), static_cast<size_t>(n)), info);
     column += n;
   }
+}
+
+void TFakeView::PaintRuns(int64_t line, int32_t cutChars,
+                          const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun) {
+  if (!highlighter_) return;
+  TDrawLineInfo info;
+  info.View = this;
+  highlighter_->UpdateAttribs();
+  highlighter_->PaintInit(this, info);
+  info.Line = line;
+  info.CutChars = cutChars;
+  paintRuns(info, LineText(line), onRun);
+}
+
+std::string TFakeView::runName(TCustomHighlighter& h, const TDrawLineInfo& info) {
+  std::string name;
+  for (int i = 1; i < h.AttribCount(); ++i) {
+    THiAttrib* a = h.AttribByIndex(i);
+    if (info.CurStyle != 0 && (a->StyleNo & 0x7F) == (info.CurStyle & 0x7F) && a->Color == info.RunColor)
+      name = a->Name();
+  }
+  return name;
+}
+
+TFakeView::TRuns TFakeView::PaintLine(int64_t line, int32_t cutChars) {
+  TRuns runs;
+  PaintRuns(line, cutChars, [&](const std::string& text, const TDrawLineInfo& info) {
+    runs.emplace_back(text, runName(*highlighter_, info));
+  });
   return runs;
+}
+
+std::vector<TFakeView::TRuns> TFakeView::PaintScreen(int64_t first, int64_t count) {
+  std::vector<TRuns> screen;
+  if (!highlighter_) return screen;
+  const int64_t oldTop = TopLine, oldVisible = Visible;
+  TopLine = first;
+  Visible = count;
+  TDrawLineInfo info;
+  info.View = this;
+  highlighter_->UpdateAttribs();
+  highlighter_->PaintInit(this, info);
+  for (int64_t line = first; line < first + count && line < LineCount(); ++line) {
+    TRuns& runs = screen.emplace_back();
+    info.Line = line;
+    info.CutChars = 0;
+    paintRuns(info, LineText(line), [&](const std::string& text, const TDrawLineInfo& i) {
+      runs.emplace_back(text, runName(*highlighter_, i));
+    });
+  }
+  TopLine = oldTop;
+  Visible = oldVisible;
+  return screen;
+}
+
+std::vector<TFakeView::TCharLook> TFakeView::PaintLooks(int64_t line, int& runCount) {
+  std::vector<TCharLook> looks;
+  runCount = 0;
+  PaintRuns(line, 0, [&](const std::string& text, const TDrawLineInfo& info) {
+    ++runCount;
+    looks.insert(looks.end(), text.size(), TCharLook{info.RunColor, info.RunBackground, info.RunStyle});
+  });
+  return looks;
 }
 
 void MakeElementsDistinct(TCustomHighlighter& h) {

@@ -2,6 +2,7 @@
 // A text view without a window for highlighter tests: lines split at CR LF,
 // LF or CR, its own marker list, and a way to paint one line through the
 // highlighter's run driver and read back the runs with their element names.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,19 @@ public:
   // have the name "". Elements are told apart by giving each its own colour.
   using TRuns = std::vector<std::pair<std::string, std::string>>;
   TRuns PaintLine(int64_t line, int32_t cutChars = 0);
+  // Paints lines first .. first + count - 1 in one paint, as the view does
+  // (one PaintInit, then each line in order).
+  std::vector<TRuns> PaintScreen(int64_t first, int64_t count);
+  // Calls back for each run of a painted line with the paint record.
+  void PaintRuns(int64_t line, int32_t cutChars,
+                 const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun);
+  // The colours and style of each character of a painted line, and the
+  // number of runs it took.
+  struct TCharLook {
+    TColor Color, Background;
+    uint8_t Style;
+  };
+  std::vector<TCharLook> PaintLooks(int64_t line, int& runCount);
   int64_t TopLine = 0;
   int64_t Visible = 50;
 
@@ -50,6 +64,9 @@ public:
   THighlightedView* OwnerView() override { return this; }
 
 private:
+  void paintRuns(TDrawLineInfo& info, const std::string& text,
+                 const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun);
+  static std::string runName(TCustomHighlighter& h, const TDrawLineInfo& info);
   std::string text_;
   std::vector<int64_t> lineStarts_;   // one past the last: the text's length (+ line end)
   std::vector<int32_t> lineLengths_;  // without the line end

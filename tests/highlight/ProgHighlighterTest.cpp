@@ -30,6 +30,7 @@ struct Highlighted {
     h = CreateHighlighter(nullptr, &view, kind);
     EXPECT_EQ(h, view.Highlighter());
     MakeElementsDistinct(*h);
+    h->MergeRuns = false;  // one run per token, to see the tokens
   }
   std::string line(int64_t n, int32_t cut = 0) { return runs(view, n, cut); }
   TFakeView view;
@@ -98,6 +99,36 @@ TEST(ProgHighlighter, AStrayQuoteColoursOnlyItsLine) {
   EXPECT_EQ("I'int' -' ' I'x' Y';' -' ' C'/* c */'", t.line(1));
 }
 
+// Joining runs that look alike changes how many runs the view draws, never
+// what any character looks like (blanks show only background and lines).
+TEST(ProgHighlighter, MergedRunsLookTheSameCharacterByCharacter) {
+  const char* text =
+      "  if (FCount > 0) and (Items[I] <> nil) then Inc(Total, $1F); // total\n"
+      "property P: T read F write F;  { c }  \t x := 'a''b'#9;\n"
+      "unit U;\n";
+  Highlighted t("Pascal", text);
+  t.h->AttribCount();
+  t.h->FindAttrib("Symbol")->SetColor(1, 0x00FFFF);  // a background: blanks must not take it
+  for (int64_t line = 0; line < 3; ++line) {
+    int splitRuns = 0, mergedRuns = 0;
+    t.h->MergeRuns = false;
+    const auto split = t.view.PaintLooks(line, splitRuns);
+    t.h->MergeRuns = true;
+    const auto merged = t.view.PaintLooks(line, mergedRuns);
+    ASSERT_EQ(split.size(), merged.size());
+    const std::string lineText = t.view.LineText(line);
+    for (size_t i = 0; i < split.size(); ++i) {
+      EXPECT_EQ(split[i].Background, merged[i].Background) << line << ":" << i;
+      EXPECT_EQ(split[i].Style & (fsUnderline | fsStrikeOut), merged[i].Style & (fsUnderline | fsStrikeOut));
+      if (static_cast<uint8_t>(lineText[i]) > ' ') {
+        EXPECT_EQ(split[i].Color, merged[i].Color) << line << ":" << i;
+        EXPECT_EQ(split[i].Style, merged[i].Style) << line << ":" << i;
+      }
+    }
+    EXPECT_LT(mergedRuns, splitRuns) << line;
+  }
+}
+
 struct Marker {
   int32_t id;
   std::string name;
@@ -159,6 +190,18 @@ TEST(PascalHighlighter, StructureMarkers) {
   const size_t count = static_cast<size_t>(t.view.ViewMarkers()->Count());
   t.h->TextInit();
   EXPECT_EQ(count, static_cast<size_t>(t.view.ViewMarkers()->Count()));
+}
+
+// One paint of many lines walks the markers from the top line down; each
+// line must come out as when it is painted alone.
+TEST(PascalHighlighter, OnePaintOfManyLinesMatchesLinesPaintedAlone) {
+  Highlighted t("Pascal", std::string(kUnit) + "{ long\n\n comment (* x *)\n} (* two\n*) done\n");
+  for (int64_t first : {0, 3, 12, 19}) {
+    const std::vector<TFakeView::TRuns> screen = t.view.PaintScreen(first, 30);
+    ASSERT_FALSE(screen.empty());
+    for (size_t i = 0; i < screen.size(); ++i)
+      EXPECT_EQ(t.view.PaintLine(first + static_cast<int64_t>(i)), screen[i]) << "line " << first + i;
+  }
 }
 
 TEST(PascalHighlighter, FindDeclarationJumpsBetweenDeclarationAndImplementation) {

@@ -29,7 +29,9 @@ TEST(HighlighterRegister, ByExtensionAlone) {
     std::string name;
     const bool found = FindHighlighterName(c.file, std::nullopt, name);
     EXPECT_EQ(*c.kind != 0, found) << c.file;
-    if (found) EXPECT_EQ(c.kind, name) << c.file;
+    if (found) {
+      EXPECT_EQ(c.kind, name) << c.file;
+    }
   }
 }
 
@@ -66,7 +68,9 @@ TEST(HighlighterRegister, ByContentWhenTheKindHasATest) {
     std::string name;
     const bool found = FindHighlighterName(c.file, std::string_view(c.text), name);
     EXPECT_EQ(*c.kind != 0, found) << c.file << ": " << c.text;
-    if (found) EXPECT_EQ(c.kind, name) << c.file << ": " << c.text;
+    if (found) {
+      EXPECT_EQ(c.kind, name) << c.file << ": " << c.text;
+    }
   }
 }
 
