@@ -299,6 +299,19 @@ void TCustomScrivel::InvalidateLine(int64_t line) {
   viewport()->update(QRect(0, y, viewport()->width(), lineHeight_));
 }
 
+void TCustomScrivel::InvalidateLines(int64_t first, int64_t last) {
+  if (lineHeight_ <= 0) return;
+  first = std::max(first, topLine_);
+  last = std::min(last, topLine_ + VisibleLines());
+  if (first > last) return;
+  if (paintLock_ > 0) {
+    repaintPending_ = true;
+    return;
+  }
+  const int y = textRect_.top() + static_cast<int>(first - topLine_) * lineHeight_;
+  viewport()->update(QRect(0, y, viewport()->width(), static_cast<int>(last - first + 1) * lineHeight_));
+}
+
 void TCustomScrivel::InvalidateOffsetLine(int64_t offset) {
   TTextPoint p;
   if (OffsetToPoint(offset, p)) InvalidateLine(p.Line);

@@ -337,6 +337,8 @@ public:
   bool PointAtPixel(int x, int y, TTextPoint& point);
   bool PixelAtPoint(const TTextPoint& point, int& x, int& y);
   void InvalidateLine(int64_t line);
+  // Repaints the visible ones of the display lines first..last.
+  void InvalidateLines(int64_t first, int64_t last);
   void BeginPaintLock();
   void EndPaintLock();
   int PaintLockDepth() const { return paintLock_; }
@@ -519,6 +521,8 @@ private:
   QColor qcolor(TColor c) const;
   bool selectedColumns(int64_t line, int32_t& from, int32_t& to) const;
   void recomputeSelectionPoints();
+  // Repaints what a change of the selection from `before` changed on screen.
+  void invalidateSelectionChange(const TSelectionState& before);
   void moveCaretHorizontally(uint16_t key, TShiftState shift);
   // Whether the display line goes on in the next one without a line end (word wrap).
   bool wrapsIntoNextLine(int64_t line);
@@ -567,6 +571,7 @@ private:
   TBookmarkList* markers_ = nullptr;
   bool ownsMarkers_ = true;
   TSelectionState sel_;
+  bool paintedColumnSel_ = false;  // the selection last painted was a column selection
   int32_t desiredCol_ = -1;
   int32_t locale_ = kDefaultLocale;
   QRect textRect_;

@@ -30,6 +30,7 @@ void TCustomScrivel::SetSelection(int64_t length, int64_t start) {
 
 void TCustomScrivel::SetSelectionByPoints(const TTextPoint* start, const TTextPoint* end, int64_t length,
                                           int64_t startOffset) {
+  const TSelectionState before = sel_;
   TTextPoint s, e;
   if (start && end) {
     s = *start;
@@ -62,7 +63,25 @@ void TCustomScrivel::SetSelectionByPoints(const TTextPoint* start, const TTextPo
   SetSelectionPoints(s, e, length, startOffset);
   sel_.AnchorPt = sel_.AnchorAtStart ? sel_.StartPt : sel_.EndPt;
   SelectionChanged();
-  Invalidate();
+  invalidateSelectionChange(before);
+}
+
+void TCustomScrivel::invalidateSelectionChange(const TSelectionState& before) {
+  const bool wasColumn = paintedColumnSel_;
+  paintedColumnSel_ = sel_.Column;
+  // Emptiness changes the current-line colour and the bracket marks of
+  // every line; a column selection covers its lines whole.
+  if (before.Empty() != sel_.Empty() || wasColumn || sel_.Column) {
+    Invalidate();
+    return;
+  }
+  // A stream selection changes only between its old and new ends: a drag
+  // repaints the lines it passed, not the window.
+  auto lines = [this](const TTextPoint& a, const TTextPoint& b) {
+    if (a != b) InvalidateLines(std::min(a.Line, b.Line), std::max(a.Line, b.Line));
+  };
+  lines(before.StartPt, sel_.StartPt);
+  lines(before.EndPt, sel_.EndPt);
 }
 
 void TCustomScrivel::recomputeSelectionPoints() { SetSelectionByPoints(nullptr, nullptr); }
@@ -83,6 +102,7 @@ void TCustomScrivel::SetColumnSelection(int32_t startCol, int32_t endCol, int64_
   SetSelectionPoints(s, e, std::max<int64_t>(eo - so, 0), so);
   sel_.AnchorPt = anchor;
   SelectionChanged();
+  paintedColumnSel_ = true;
   Invalidate();
 }
 

@@ -251,3 +251,42 @@ TEST(Selection, WordsAndLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream selection that grows or shrinks repaints the lines between its
+// old and new ends, not the whole window.
+TEST(Selection, ChangesRepaintTheLinesTheyTouch) {
+  struct RegionView : TMemScrivel {
+    void Paint(QPainter& painter, const QRegion& region) override {
+      painted += region;
+      TMemScrivel::Paint(painter, region);
+    }
+    QRegion painted;
+  };
+  EnsureQtApp();
+  RegionView v;
+  v.setAttribute(Qt::WA_DontShowOnScreen);
+  v.resize(300, 200);
+  v.show();
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
+  v.SetText(text);
+  auto lineRect = [&](int line) {
+    return QRect(v.TextRect().left() + 1, v.TextRect().top() + line * v.LineHeight() + 1, 4, 4);
+  };
+  v.SetSelection(2, 1);  // becoming non-empty repaints everything
+  QApplication::processEvents();
+  v.painted = QRegion();
+  v.SetSelection(2 + 7 * 3, 1);  // the end moves from line 0 to line 3
+  QApplication::processEvents();
+  for (int line = 0; line <= 3; ++line) EXPECT_TRUE(v.painted.intersects(lineRect(line))) << line;
+  EXPECT_FALSE(v.painted.intersects(lineRect(6)));
+  v.painted = QRegion();
+  v.SetSelection(2, 1);  // and back
+  QApplication::processEvents();
+  for (int line = 0; line <= 3; ++line) EXPECT_TRUE(v.painted.intersects(lineRect(line))) << line;
+  EXPECT_FALSE(v.painted.intersects(lineRect(6)));
+}
+
+}  // namespace
