@@ -112,7 +112,7 @@ TFakeView::TRuns TFakeView::PaintLine(int64_t line, int32_t cutChars) {
   return runs;
 }
 
-std::vector<TFakeView::TRuns> TFakeView::PaintScreen(int64_t first, int64_t count) {
+std::vector<TFakeView::TRuns> TFakeView::PaintScreen(int64_t first, int64_t count, bool reverse) {
   std::vector<TRuns> screen;
   if (!highlighter_) return screen;
   const int64_t oldTop = TopLine, oldVisible = Visible;
@@ -122,8 +122,11 @@ std::vector<TFakeView::TRuns> TFakeView::PaintScreen(int64_t first, int64_t coun
   info.View = this;
   highlighter_->UpdateAttribs();
   highlighter_->PaintInit(this, info);
-  for (int64_t line = first; line < first + count && line < LineCount(); ++line) {
-    TRuns& runs = screen.emplace_back();
+  const int64_t last = std::min(first + count, LineCount()) - 1;
+  screen.resize(static_cast<size_t>(std::max<int64_t>(last - first + 1, 0)));
+  for (int64_t i = 0; i <= last - first; ++i) {
+    const int64_t line = reverse ? last - i : first + i;
+    TRuns& runs = screen[static_cast<size_t>(line - first)];
     info.Line = line;
     info.CutChars = 0;
     paintRuns(info, LineText(line), [&](const std::string& text, const TDrawLineInfo& i) {

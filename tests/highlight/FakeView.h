@@ -30,8 +30,8 @@ public:
   using TRuns = std::vector<std::pair<std::string, std::string>>;
   TRuns PaintLine(int64_t line, int32_t cutChars = 0);
   // Paints lines first .. first + count - 1 in one paint, as the view does
-  // (one PaintInit, then each line in order).
-  std::vector<TRuns> PaintScreen(int64_t first, int64_t count);
+  // (one PaintInit, then each line in order; bottom up with `reverse`).
+  std::vector<TRuns> PaintScreen(int64_t first, int64_t count, bool reverse = false);
   // Calls back for each run of a painted line with the paint record.
   void PaintRuns(int64_t line, int32_t cutChars,
                  const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun);

@@ -196,11 +196,13 @@ TEST(PascalHighlighter, StructureMarkers) {
 // line must come out as when it is painted alone.
 TEST(PascalHighlighter, OnePaintOfManyLinesMatchesLinesPaintedAlone) {
   Highlighted t("Pascal", std::string(kUnit) + "{ long\n\n comment (* x *)\n} (* two\n*) done\n");
-  for (int64_t first : {0, 3, 12, 19}) {
-    const std::vector<TFakeView::TRuns> screen = t.view.PaintScreen(first, 30);
-    ASSERT_FALSE(screen.empty());
-    for (size_t i = 0; i < screen.size(); ++i)
-      EXPECT_EQ(t.view.PaintLine(first + static_cast<int64_t>(i)), screen[i]) << "line " << first + i;
+  for (bool reverse : {false, true}) {  // bottom up: each line is looked up on its own
+    for (int64_t first : {0, 3, 12, 19}) {
+      const std::vector<TFakeView::TRuns> screen = t.view.PaintScreen(first, 30, reverse);
+      ASSERT_FALSE(screen.empty());
+      for (size_t i = 0; i < screen.size(); ++i)
+        EXPECT_EQ(t.view.PaintLine(first + static_cast<int64_t>(i)), screen[i]) << "line " << first + i;
+    }
   }
 }
 
