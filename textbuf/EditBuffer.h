@@ -56,6 +56,10 @@ public:
   ~TEditBuffer() override;
 
   TTextEditor* Owner() const { return owner_; }
+  // The owner goes while others still hold the buffer.
+  void ForgetOwner(TTextEditor* editor) {
+    if (owner_ == editor) owner_ = nullptr;
+  }
 
   // ---- updates and notification
   void BeginUpdate() { ++updateDepth_; }

@@ -82,6 +82,7 @@ void TTextEditor::detachBuffer() {
   caretPos_ = sparePos_ = nullptr;
   buffer->RemoveChangeHandler(this);
   buffer->DetachEditor(this);
+  buffer->ForgetOwner(this);
   if (Markers() == buffer->MarkerList()) SetMarkerList(nullptr);
   buffer_ = nullptr;
   buffer->Release();

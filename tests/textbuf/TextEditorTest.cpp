@@ -310,6 +310,18 @@ TEST(TextEditor, EditorsOnOneBufferSeeEveryChangeAndKeepTheirOwnPlaces) {
   ASSERT_TRUE(a->CanUndo());
   ASSERT_TRUE(a->Undo());
   EXPECT_EQ(a.Text(), "first\r\nsecond\r\n");
+
+  // The editor that made the buffer may go first: the buffer lives on
+  // with the other editor and no longer names it as its owner.
+  TestEditor c;
+  c->SetBuffer(a->Buffer());
+  EXPECT_EQ(c->Buffer()->Owner(), a.editor);
+  delete a.editor;
+  a.editor = nullptr;
+  EXPECT_EQ(c->Buffer()->Owner(), nullptr);
+  c->SetCaretAndClearSel(0);
+  ASSERT_TRUE(c->InsertText("!"));
+  EXPECT_EQ(c.Text(), "!first\r\nsecond\r\n");
 }
 
 TEST(TextEditor, AnEditorOutOfFocusGetsItsSelectionBackFromTheBuffersMarkers) {
