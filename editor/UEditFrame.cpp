@@ -156,6 +156,7 @@ void TEditFrame::SetViewOf(TEditFrame* frame) {
 void TEditFrame::LoadText(std::string_view text) {
   if (incSearch_) EndIncSearch(frqIncSearchCancelled);
   editor_->SetText(text);
+  editor_->ClearUndo();  // a loaded text is where undoing stops
   editor_->SetModified(false);
   modifiedReported_ = false;
   bracketCaret_ = -1;
@@ -169,7 +170,7 @@ void TEditFrame::reportModified() {
 
 // ---- highlighter ---------------------------------------------------------------
 
-void TEditFrame::ChooseHighlighter() {
+void TEditFrame::ChooseHighlighter(bool rereadWhenSame) {
   std::string name = options_ ? options_->Highlighter() : std::string();
   if (name.empty() && !fileName_.empty()) {
     std::string first;
@@ -193,6 +194,13 @@ void TEditFrame::ChooseHighlighter() {
   }
   if (current && AnsiSameText(current->HighlighterName(), name)) {
     highlighterName_ = current->HighlighterName();
+    if (rereadWhenSame) {
+      try {
+        current->TextInit();
+      } catch (...) {
+        LogException(nullptr, "TEditFrame::ChooseHighlighter");
+      }
+    }
     return;
   }
   TCustomHighlighter* created = nullptr;

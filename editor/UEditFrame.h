@@ -94,7 +94,7 @@ public:
   // Called after an undo that left nothing to undo, so that the document can
   // compare its text with the saved one.
   std::function<void(TEditFrame& frame)> OnUndoneToStart;
-  // Replaces the text (a document's load): no change report, no undo.
+  // Replaces the text (a document's load): no change report, nothing to undo.
   void LoadText(std::string_view text);
 
   // ---- highlighter
@@ -102,8 +102,9 @@ public:
   bool HighlighterChanged() const { return highlighterChanged_; }
   void SetHighlighterChanged(bool value) { highlighterChanged_ = value; }
   // Chooses the highlighter: the one the options name, "(none)" for none,
-  // else by file name and text. Used after loading and saving.
-  void ChooseHighlighter();
+  // else by file name and text. Used after loading and saving; after a
+  // save, a highlighter that stays reads the text again (rereadWhenSame).
+  void ChooseHighlighter(bool rereadWhenSame = false);
 
   // ---- menus
   QMenu* Pup() const { return pup_; }
