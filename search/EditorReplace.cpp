@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "textbuf/EditBuffer.h"
+#include "textbuf/EditPos.h"
 #include "textbuf/TextUndo.h"
 
 TEditorReplaceTarget::TEditorReplaceTarget(TTextEditor* editor) : TScrivelSearchTarget(editor), editor_(editor) {}
@@ -73,10 +74,18 @@ void TEditorReplaceTarget::EndUpdate() {
     if (TTextUndo* undo = buffer_->UndoLog()) undo->EndGroup();
     grouped_ = false;
   }
+  if (editPos_) {
+    editPos_->Release();
+    editPos_ = nullptr;
+  }
   buffer_->EndUpdate();
+  TTextEditor* e = editor();
   buffer_->Release();
   buffer_ = nullptr;
-  if (TTextEditor* e = editor()) {
+  if (e) {
+    // The caret goes behind the last replacement, as after typing it.
+    if (caretAfter_ >= 0) e->SetCaretAndClearSel(caretAfter_);
+    caretAfter_ = -1;
     e->UpdateScrollBars();
     e->viewport()->update();
   }
@@ -84,28 +93,30 @@ void TEditorReplaceTarget::EndUpdate() {
 
 void TEditorReplaceTarget::ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) {
   TTextEditor* e = editor();
-  if (!e) return;
-  if (record) {
-    e->SetSelection(length, pos);
-    e->InsertText(text);
-    return;
-  }
-  TEditBuffer* buffer = e->Buffer();
-  if (static_cast<int64_t>(text.size()) == length &&
-      buffer->OverwriteText(static_cast<int32_t>(pos), text, false)) {
+  if (!e || !buffer_) return;
+  const int64_t end = pos + static_cast<int64_t>(text.size());
+  if (!record && static_cast<int64_t>(text.size()) == length &&
+      buffer_->OverwriteText(static_cast<int32_t>(pos), text, false)) {
     // An overwrite in place reports no change: the editors repaint themselves.
-    buffer->SetModified(true);
-    for (TTextEditor* editor : buffer->Editors()) {
+    buffer_->SetModified(true);
+    for (TTextEditor* editor : buffer_->Editors()) {
       editor->TextChangedAt(pos, 0);
       editor->viewport()->update();
     }
-    e->SetCaretAndClearSel(pos + length);
+    caretAfter_ = end;
     return;
   }
-  if (length > 0) e->DeleteTextAt(pos, static_cast<int32_t>(length));
-  int64_t at = pos;
-  if (!text.empty()) e->InsertTextAt(at, text);
-  e->SetCaretAndClearSel(pos + static_cast<int64_t>(text.size()));
+  // One edit position makes every replacement of the command; without a log
+  // it clears the buffer's undo history, which an unrecorded change of
+  // length must do anyway. The editors follow the change as they follow any
+  // change of their buffer, without scrolling to each replacement.
+  if (!editPos_) {
+    editPos_ = new TEditPos(buffer_, nullptr);
+    editPos_->AddRef();
+  }
+  editPos_->AttachUndo(record ? buffer_->UndoLog() : nullptr);
+  if (!editPos_->PlaceExactly(pos)) return;
+  if (editPos_->ReplaceText(static_cast<int32_t>(length), text)) caretAfter_ = end;
 }
 
 void TEditorReplaceTarget::ClearUndoHistory() {

@@ -13,6 +13,8 @@
 #include "search/ScrivelFind.h"
 #include "textbuf/TextEditor.h"
 
+class TEditPos;
+
 class TEditorReplaceTarget : public TReplaceTarget, public TScrivelSearchTarget, private QObject {
 public:
   explicit TEditorReplaceTarget(TTextEditor* editor);
@@ -44,6 +46,8 @@ private:
 
   QPointer<TTextEditor> editor_;
   TEditBuffer* buffer_ = nullptr;  // held while the update bracket is open
+  TEditPos* editPos_ = nullptr;     // makes the replacements of one bracket
+  int64_t caretAfter_ = -1;         // the end of the last replacement
   TCustomScrivel::TNotifyEvent savedSelChange_;
   bool waitCursor_ = false;
   bool grouped_ = false;

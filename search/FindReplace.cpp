@@ -1,6 +1,7 @@
 #include "search/FindReplace.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/MessageDialogs.h"
 
@@ -149,6 +150,7 @@ int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& reques
   int64_t statusBlock = -1;
   int progress = -1;
 
+  auto lastMessages = std::chrono::steady_clock::now();
   target.BeginUpdate();
   if (all) target.DetachSelChange();
   auto finish = [&] {
@@ -157,8 +159,14 @@ int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& reques
   };
   try {
     for (;;) {
+      // Window messages run a few dozen times a second, not after every
+      // replacement: painting the document each time would cost more than
+      // the replacements.
       if (all && count > 0) {
-        target.ProcessMessages();
+        if (std::chrono::steady_clock::now() - lastMessages >= target.MessageInterval()) {
+          target.ProcessMessages();
+          lastMessages = std::chrono::steady_clock::now();
+        }
         if (target.ReplaceAborted()) {
           silent = true;
           finish();

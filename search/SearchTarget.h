@@ -3,6 +3,7 @@
 // its selection and, for replacing, its editing. The text views and the
 // editing control implement it in the Qt library; tests implement it over a
 // plain string.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +51,11 @@ public:
   virtual void ShowStatus(const std::string& text) {}
   virtual void ShowProgress(int permille) {}
   // Lets pending window messages run; the document or the dialog may close.
+  // Replace all does so at most once per MessageInterval, since painting
+  // the document after every replacement would cost far more than the
+  // replacements; it asks ReplaceAborted after every replacement.
   virtual void ProcessMessages() {}
+  virtual std::chrono::milliseconds MessageInterval() const { return std::chrono::milliseconds(40); }
   // The dialog was closed or the document went away: replace all stops.
   // Once the document is gone, the target ignores every further call.
   virtual bool ReplaceAborted() { return false; }

@@ -161,8 +161,9 @@ TEST(SearchCommands, ClosingTheDocumentStopsReplaceAll) {
   commands.ReplaceText = "b";
   int statuses = 0;
   commands.OnStatus = [&](const std::string&) {
-    // The document closes while replace all lets window messages run.
-    if (++statuses == 2) QTimer::singleShot(0, [editor] { delete editor; });
+    // The document closes while replace all runs (a handler of the status
+    // line, as a window message would).
+    if (++statuses == 2) delete editor;
   };
   const int count = commands.Replace(editor, true);
   EXPECT_TRUE(alive.isNull());

@@ -94,6 +94,7 @@ public:
     if (onMessages) onMessages();
   }
   bool ReplaceAborted() override { return aborted; }
+  std::chrono::milliseconds MessageInterval() const override { return std::chrono::milliseconds(0); }
 
   std::string text;
   int64_t selStart = 0;

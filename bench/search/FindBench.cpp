@@ -1,0 +1,161 @@
+// Times the find command's search on a large text and replace all in the
+// editing control; compare_find.py runs it beside grep, sed and vim on the
+// same files and prints the figures side by side.
+//
+// Usage: find_bench TEXT [REPLACE_TEXT]
+//   TEXT          searched for the cases below (best of three runs each),
+//                 once as one block (find in files, the viewer) and once
+//                 through a source that hands out lines in place (the views
+//                 of an edit buffer); prints "case source cpu_s wall_s position".
+//   REPLACE_TEXT  loaded into a TTextEditor, where every "QXQ" is replaced
+//                 by "Quill"; prints "replace editor cpu_s wall_s count".
+#include <QApplication>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/MessageDialogs.h"
+#include "search/EditorReplace.h"
+#include "search/FindReplace.h"
+#include "search/TextSearch.h"
+#include "textbuf/TextEditor.h"
+
+namespace {
+
+double seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// The lines of a text held in place, as a view over separately stored lines
+// hands them out: nothing is copied while searching.
+class TInPlaceLines : public TFindSource {
+public:
+  explicit TInPlaceLines(const std::string& text) : text_(text) {
+    TBlockFindSource block(text);
+    TFindLine line;
+    std::string scratch;
+    for (bool more = block.LineAt(0, line, scratch); more; more = block.NextLine(line, scratch)) {
+      starts_.push_back(line.Start);
+      lengths_.push_back(static_cast<int32_t>(line.Text.size()));
+    }
+    starts_.push_back(static_cast<int64_t>(text.size()));
+  }
+  int64_t TextLength() override { return static_cast<int64_t>(text_.size()); }
+  void CopyText(std::string& text) override { text = text_; }
+  bool LineAt(int64_t offset, TFindLine& line, std::string& scratch) override {
+    if (offset < 0 || offset > TextLength() || lengths_.empty()) return false;
+    const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, offset);
+    return byIndex(std::max<int64_t>(it - starts_.begin() - 1, 0), line);
+  }
+  bool NextLine(TFindLine& line, std::string&) override { return byIndex(line.Index + 1, line); }
+  bool PreviousLine(TFindLine& line, std::string&) override { return byIndex(line.Index - 1, line); }
+
+private:
+  bool byIndex(int64_t index, TFindLine& line) {
+    if (index < 0 || index >= static_cast<int64_t>(lengths_.size())) return false;
+    line.Index = index;
+    line.Start = starts_[static_cast<size_t>(index)];
+    line.Next = starts_[static_cast<size_t>(index + 1)];
+    line.Text = std::string_view(text_.data() + line.Start, static_cast<size_t>(lengths_[static_cast<size_t>(index)]));
+    return true;
+  }
+  const std::string& text_;
+  std::vector<int64_t> starts_;
+  std::vector<int32_t> lengths_;
+};
+
+struct FindCase {
+  const char* name;
+  const char* find;
+  uint16_t options;
+  uint8_t flags;
+};
+
+const FindCase kCases[] = {
+    {"plain", "QuillNeedle", frDown | frMatchCase, 0},
+    {"icase", "quillneedle", frDown, 0},
+    {"regex", "Quill[N]e+dle", frDown | frMatchCase, ffRegExp},
+    {"regex_icase", "quill[n]e+dle", frDown, ffRegExp},
+    {"regex_set_first", "[QX]uill[N]e+dle", frDown | frMatchCase, ffRegExp},
+};
+
+void timeFind(const char* sourceName, TFindSource& source) {
+  TTextSearch search;
+  for (const FindCase& c : kCases) {
+    double bestCpu = 1e9, bestWall = 1e9;
+    int64_t position = -1;
+    for (int run = 0; run < 3; ++run) {
+      TTxFindInfo request;
+      request.FindText = c.find;
+      request.Options = c.options;
+      request.Flags = c.flags;
+      request.To = source.TextLength();
+      const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
+      position = search.Find(source, request) ? request.FoundPos : -1;
+      bestCpu = std::min(bestCpu, seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+      bestWall = std::min(bestWall, seconds(CLOCK_MONOTONIC) - wall0);
+    }
+    std::printf("%s %s %.4f %.4f %lld\n", c.name, sourceName, bestCpu, bestWall, static_cast<long long>(position));
+    std::fflush(stdout);
+  }
+}
+
+void timeReplace(const std::string& text) {
+  TRecordingMessageSink sink;
+  TScopedMessageSink scoped(sink);
+  TTextEditor editor;
+  editor.setAttribute(Qt::WA_DontShowOnScreen);
+  editor.resize(800, 600);
+  editor.show();
+  editor.SetText(text);
+  TEditorReplaceTarget target(&editor);
+  TTextSearch search;
+  TTxFindInfo request;
+  request.FindText = "QXQ";
+  request.Options = frDown | frMatchCase;
+  request.Flags = ffRestart;
+  const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
+  const int count = ReplaceText(target, search, request, "Quill", true);
+  const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
+  std::printf("replace editor %.4f %.4f %d\n", cpu, wall, count);
+  std::string result;
+  editor.GetAllText(result);
+  if (const char* out = std::getenv("QUILL_REPLACE_OUT")) std::ofstream(out, std::ios::binary) << result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: find_bench TEXT [REPLACE_TEXT]\n");
+    return 2;
+  }
+  {
+    const std::string text = readFile(argv[1]);
+    TBlockFindSource block(text);
+    timeFind("block", block);
+    TInPlaceLines lines(text);
+    timeFind("lines", lines);
+  }
+  if (argc > 2) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    timeReplace(readFile(argv[2]));
+  }
+  return 0;
+}
