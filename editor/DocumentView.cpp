@@ -2,86 +2,84 @@
 
 #include <QVBoxLayout>
 
-#include "textbuf/EditBuffer.h"
+#include "editor/UEditFrame.h"
 #include "textbuf/TextEditor.h"
 
-TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), editor_(new TTextEditor(this)) {
+TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), frame_(new TEditFrame(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(editor_);
-  editor_->setObjectName("editor");
-  setFocusProxy(editor_);
-  editor_->OnChange = [this](TCustomScrivel*) { textChanged(); };
-  editor_->OnSelChange = [this](TCustomScrivel*) {
-    if (OnStatusChanged) OnStatusChanged();
-  };
-  editor_->OnModeChange = [this](TCustomScrivel*) {
-    if (OnStatusChanged) OnStatusChanged();
-  };
-  editor_->SetText({});
+  layout->addWidget(frame_);
+  Editor()->setObjectName("editor");
+  setFocusProxy(Editor());
+  frame_->OnUndoneToStart = [this](TEditFrame&) { undoneToStart(); };
+  frame_->LoadText({});
 }
+
+TTextEditor* TDocumentView::Editor() const { return frame_->Editor(); }
 
 std::string TDocumentView::LoadFile(const std::string& fileName) {
   TDocumentFile file(fileName);
   std::string notes;
   std::string text = file.Load(&notes);
   file_ = std::move(file);
-  editor_->SetText(text);
-  editor_->ClearUndo();
+  frame_->LoadText(text);
+  frame_->Editor()->ClearUndo();
+  if (frame_->FileName() != fileName) frame_->SetFileName(fileName);
+  if (!frame_->Request(frqHighlightingOff)) frame_->ChooseHighlighter();
   SetModified(false);
   return notes;
 }
 
 void TDocumentView::SetText(const std::string& text) {
-  editor_->SetText(text);
-  editor_->ClearUndo();
+  frame_->LoadText(text);
+  frame_->Editor()->ClearUndo();
+}
+
+void TDocumentView::Rename(const std::string& fileName) {
+  file_.SetFileName(fileName);
+  frame_->SetFileName(fileName);
 }
 
 std::string TDocumentView::Text() const {
   std::string text;
-  editor_->GetAllText(text);
+  Editor()->GetAllText(text);
   return text;
 }
 
-void TDocumentView::textChanged() {
+void TDocumentView::undoneToStart() {
   // Undoing every edit back to the saved text clears the modified state:
   // the lengths are compared first, the digest only when they agree.
-  if (editor_->Modified() && !editor_->CanUndo() && file_.MatchesSavedText(Text())) editor_->SetModified(false);
-  reportModified();
-  if (OnStatusChanged) OnStatusChanged();
+  if (Modified() && file_.MatchesSavedText(Text())) SetModified(false);
 }
 
-void TDocumentView::reportModified() {
-  bool modified = editor_->Modified();
+void TDocumentView::ModifiedChanged() {
+  bool modified = Modified();
   if (modified == reportedModified_) return;
   reportedModified_ = modified;
   if (OnModifiedChanged) OnModifiedChanged();
 }
 
-bool TDocumentView::Modified() const { return editor_->Modified(); }
+bool TDocumentView::Modified() const { return Editor()->Modified(); }
 
 void TDocumentView::SetModified(bool modified) {
-  editor_->SetModified(modified);
-  reportModified();
+  Editor()->SetModified(modified);
+  // The next change is reported again.
+  if (!modified) frame_->ResetModifiedReport();
+  ModifiedChanged();
 }
 
-bool TDocumentView::ReadOnly() const { return editor_->ReadOnly(); }
+bool TDocumentView::ReadOnly() const { return frame_->ReadOnly(); }
+void TDocumentView::SetReadOnly(bool readOnly) { frame_->SetReadOnly(readOnly); }
+bool TDocumentView::TextEmpty() const { return Editor()->TextLength() == 0; }
 
-void TDocumentView::SetReadOnly(bool readOnly) {
-  editor_->SetReadOnly(readOnly);
-  if (OnStatusChanged) OnStatusChanged();
-}
-
-bool TDocumentView::TextEmpty() const { return editor_->TextLength() == 0; }
-
-int64_t TDocumentView::CaretRow() const { return editor_->CaretPoint().Line + 1; }
-int32_t TDocumentView::CaretColumn() const { return editor_->CaretPoint().Col + 1; }
-bool TDocumentView::Overwrite() const { return !editor_->InsertMode(); }
+int64_t TDocumentView::CaretRow() const { return Editor()->CaretPoint().Line + 1; }
+int32_t TDocumentView::CaretColumn() const { return Editor()->CaretPoint().Col + 1; }
+bool TDocumentView::Overwrite() const { return !Editor()->InsertMode(); }
 
 QString TDocumentView::SelectionSizeText() const {
-  if (editor_->SelectionEmpty()) return {};
-  TTextPoint start = editor_->SelStartPoint(), end = editor_->SelEndPoint();
-  return ::SelectionSizeText(start.Line, start.Col, end.Line, end.Col, editor_->SelLength());
+  if (Editor()->SelectionEmpty()) return {};
+  TTextPoint start = Editor()->SelStartPoint(), end = Editor()->SelEndPoint();
+  return ::SelectionSizeText(start.Line, start.Col, end.Line, end.Col, Editor()->SelLength());
 }
 
 QString SelectionSizeText(int64_t startLine, int32_t startCol, int64_t endLine, int32_t endCol, int64_t length) {

@@ -1,8 +1,8 @@
 #pragma once
-// One document in a widget: its file (TDocumentFile) and the editing
-// control over its text (TTextEditor over an edit buffer, which keeps every
-// line's own line end, so a document saves as it was loaded except where it
-// was edited).
+// One document in a widget: its file (TDocumentFile) and the editor frame
+// over its text (TEditFrame, whose TTextEditor keeps every line's own line
+// end, so a document saves as it was loaded except where it was edited).
+// The frame asks the window that holds it for services (TFrameHost).
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "editor/DocumentFile.h"
 
+class TEditFrame;
 class TTextEditor;
 
 class TDocumentView : public QWidget {
@@ -19,6 +20,8 @@ public:
 
   TDocumentFile& File() { return file_; }
   const std::string& FileName() const { return file_.FileName(); }
+  TEditFrame* Frame() const { return frame_; }
+  TTextEditor* Editor() const;
 
   // Loads the text of the file named; raises with a readable message.
   // Answers what the conversions tell the user ("" when nothing).
@@ -29,6 +32,8 @@ public:
   void SetText(const std::string& text);
   // The whole text with its line ends.
   std::string Text() const;
+  // Binds the document to another name (Save As), the frame following.
+  void Rename(const std::string& fileName);
 
   bool Modified() const;
   void SetModified(bool modified);
@@ -36,24 +41,22 @@ public:
   void SetReadOnly(bool readOnly);
   bool TextEmpty() const;
 
-  TTextEditor* Editor() const { return editor_; }
   // Caret row and column, 1-based; the selection size as the status bar shows it.
   int64_t CaretRow() const;
   int32_t CaretColumn() const;
   QString SelectionSizeText() const;
   bool Overwrite() const;
 
+  // The frame reported a change of the modified state.
+  void ModifiedChanged();
   // Called when the modified state changes.
   std::function<void()> OnModifiedChanged;
-  // Called when the caret or selection moves or the mode changes.
-  std::function<void()> OnStatusChanged;
 
 private:
-  void textChanged();
-  void reportModified();
+  void undoneToStart();
 
   TDocumentFile file_;
-  TTextEditor* editor_;
+  TEditFrame* frame_;
   bool reportedModified_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,12 +26,14 @@
 #include "controls/TabPager.h"
 #include "controls/VStatusBar.h"
 #include "editor/DocumentView.h"
+#include "editor/EditOptions.h"
 #include "editor/SimpleForm.h"
 #include "files/SimpleRegIniFile.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"
+#include "editor/UEditFrame.h"
 #include "textbuf/TextEditor.h"
 
 namespace {
@@ -54,7 +57,7 @@ TEditTabPage::TEditTabPage(std::string fileName, QWidget* parent) : QWidget(pare
 TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("TFEditForm");
   setAcceptDrops(true);
-  settings_ = std::make_unique<TSimpleRegIniFile>(kEditorRegistryKey);
+  settings_ = std::make_unique<TSimpleRegIniFile>(std::string(kEditorRegistryKey));
   mruStore_ = std::make_unique<TSimpleRegIniFile>(kEditorMruKey);
   fileMru_.Name = "FileMru";
   fileMru_.CaseSensitive = true;
@@ -123,8 +126,14 @@ QAction* TFEditForm::addItem(QMenu* menu, const char* name, const char* caption,
 
 void TFEditForm::createMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu("&File");
-  file->setObjectName("mnFile");
+  auto own = [this, bar](int group, const char* caption, const char* name) {
+    QMenu* menu = new QMenu(caption, this);
+    menu->setObjectName(name);
+    ownMenus_.emplace_back(group, menu);
+    bar->addMenu(menu);
+    return menu;
+  };
+  QMenu* file = own(0, "&File", "mnFile");
   connect(addItem(file, "mnFileNew", "&New", QKeySequence("Ctrl+N")), &QAction::triggered, this, &TFEditForm::mnFileNewClick);
   connect(addItem(file, "mnOpen", "&Open...", QKeySequence("Ctrl+O")), &QAction::triggered, this, &TFEditForm::mnOpenClick);
   mnReOpen_ = file->addMenu("&Re-open");
@@ -142,26 +151,32 @@ void TFEditForm::createMenus() {
   connect(addItem(file, "mnExit", "E&xit", QKeySequence("Alt+X")), &QAction::triggered, this, &QWidget::close);
   rebuildReopenMenu();
 
-  QMenu* edit = bar->addMenu("&Edit");
-  edit->setObjectName("mnEdit");
-  mnReadOnly_ = addItem(edit, "mnReadOnly", "&Read-only");
-  mnReadOnly_->setCheckable(true);
-  connect(mnReadOnly_, &QAction::triggered, this, &TFEditForm::mnReadOnlyClick);
-
-  QMenu* view = bar->addMenu("&View");
-  view->setObjectName("mnView");
+  QMenu* view = own(70, "&View", "mnView");
   mnViewClip_ = addItem(view, "mnViewClip", "View &clipboard", QKeySequence("Ctrl+Alt+C"));
   connect(mnViewClip_, &QAction::triggered, this, &TFEditForm::mnViewClipClick);
   mnFullScreen_ = addItem(view, "mnFullScreen", "View &full-screen", QKeySequence("F11"));
   mnFullScreen_->setCheckable(true);
   connect(mnFullScreen_, &QAction::triggered, this, &TFEditForm::mnFullScreenClick);
+  connect(addItem(view, "mnOpenView", "Open &view", QKeySequence("Shift+Ctrl+E")), &QAction::triggered, this,
+          &TFEditForm::mnOpenViewClick);
   connect(addItem(view, "mnOpenViewSel", "Open view of selection", QKeySequence("Shift+Ctrl+V")), &QAction::triggered, this,
           &TFEditForm::mnOpenViewSelClick);
   connect(view, &QMenu::aboutToShow, this, [this] { mnViewClip_->setEnabled(QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText()); });
 
-  QMenu* options = bar->addMenu("&Options");
-  options->setObjectName("mnOptions");
+  QMenu* options = own(80, "&Options", "mnOptions");
   connect(addItem(options, "mnFont", "&Font..."), &QAction::triggered, this, &TFEditForm::mnFontClick);
+  mnUseHighlight_ = addItem(options, "mnUseHighlight", "&Use highlighting");
+  mnUseHighlight_->setCheckable(true);
+  mnUseHighlight_->setChecked(true);
+  connect(mnUseHighlight_, &QAction::toggled, this, [this](bool on) {
+    storeToggle("bnUseHighlighting", on);
+    if (on)
+      for (TEditTabPage* page : Pages())
+        if (page->View) page->View->Frame()->ChooseHighlighter();
+  });
+  mnConfirmOver_ = addItem(options, "mnConfirmOver", "Confirm o&verwrite");
+  mnConfirmOver_->setCheckable(true);
+  connect(mnConfirmOver_, &QAction::toggled, this, [this](bool on) { storeToggle("bnConfirmOverwrite", on); });
   mnUpdHist_ = addItem(options, "mnUpdHist", "Update file &hist.");
   mnUpdHist_->setCheckable(true);
   mnUpdHist_->setChecked(true);
@@ -188,13 +203,11 @@ void TFEditForm::createMenus() {
     confirmDate_ = on;
   });
 
-  mnWindow_ = bar->addMenu("&Window");
-  mnWindow_->setObjectName("mnWindow");
+  mnWindow_ = own(80, "&Window", "mnWindow");
   connect(mnWindow_, &QMenu::aboutToShow, this, [this] { rebuildWindowMenu(); });
   rebuildWindowMenu();
 
-  QMenu* workspace = bar->addMenu("Work&space");
-  workspace->setObjectName("mnWorkspace");
+  QMenu* workspace = own(80, "Work&space", "mnWorkspace");
   mnAcceptFiles_ = addItem(workspace, "mnAcceptFiles", "&Accept cmd-line files");
   mnAcceptFiles_->setCheckable(true);
   mnAcceptFiles_->setChecked(true);
@@ -202,8 +215,7 @@ void TFEditForm::createMenus() {
           &TFEditForm::mnTabsOrderClick);
   connect(addItem(workspace, "mnScratch", "Scratch-Pad"), &QAction::triggered, this, &TFEditForm::mnScratchClick);
 
-  QMenu* help = bar->addMenu("&?");
-  help->setObjectName("mnHelp");
+  QMenu* help = own(80, "&?", "mnHelp");
   connect(addItem(help, "mnAbout", "&About..."), &QAction::triggered, this, &TFEditForm::mnAboutClick);
 }
 
@@ -214,10 +226,27 @@ void TFEditForm::loadSettings() {
     std::string text = settings_->ReadString(kEditFrameSection, "EditFont", "");
     fontStored_ = !text.empty();
     if (fontStored_) font_ = ParseFontText(text, font_);
+    QSignalBlocker highlight(mnUseHighlight_), overwrite(mnConfirmOver_);
+    mnUseHighlight_->setChecked(readToggle("bnUseHighlighting", "UseHighlighting", true));
+    mnConfirmOver_->setChecked(readToggle("bnConfirmOverwrite", "ConfirmOverwrite", false));
   } catch (const std::exception&) {
     // Unreadable settings leave the defaults.
   }
   applyFont();
+}
+
+bool TFEditForm::readToggle(const char* key, const char* olderKey, bool def) {
+  // The "bn" name wins over the older one.
+  if (settings_->ValueExists(kEditFrameSection, key)) return settings_->ReadBool(kEditFrameSection, key, def);
+  return settings_->ReadBool(kEditFrameSection, olderKey, def);
+}
+
+void TFEditForm::storeToggle(const char* key, bool on) {
+  try {
+    settings_->WriteBool(kEditFrameSection, key, on);
+  } catch (const std::exception& e) {
+    WarnDlg("Cannot store the setting \"%s\": %s", {std::string(key), std::string(e.what())});
+  }
 }
 
 void TFEditForm::saveSettings() {
@@ -288,7 +317,18 @@ TDocumentView* TFEditForm::makeView() {
     refreshTitle();
     refreshSaveItems();
   };
-  view->OnStatusChanged = [this] { refreshStatus(); };
+  view->Editor()->OnConfirmOverwrite = [this](TCustomScrivel* editor) {
+    confirmOverwrite(static_cast<TTextEditor*>(editor));
+  };
+  connect(view->Frame(), &TEditFrame::CloseRequested, this, [this, view](TEditFrame*) {
+    // Closed later: the request comes from inside the frame's own handler.
+    QPointer<TDocumentView> target = view;
+    QMetaObject::invokeMethod(this, [this, target] {
+      if (!target) return;
+      if (TEditTabPage* page = pageOf(target)) ClosePage(page);
+      else if (auto* window = qobject_cast<TSimpleForm*>(target->window())) window->close();
+    }, Qt::QueuedConnection);
+  });
   return view;
 }
 
@@ -347,6 +387,7 @@ TDocumentView* TFEditForm::targetView() const {
 }
 
 void TFEditForm::pageChanged(int index) {
+  mergeMenus();
   if (TDocumentView* view = ActiveView()) view->setFocus();
   stampActivation();
   refreshTitle();
@@ -388,7 +429,9 @@ void TFEditForm::refreshTitle() {
   caption += name.empty() ? " (new)" : ToQString(name.substr(0, 127));
   if (view && view->Modified()) caption += " [Modified!]";
   setWindowTitle(caption);
-  QGuiApplication::setApplicationDisplayName(ApplicationTitle());
+  // The taskbar's name of the window.
+  setWindowIconText(ApplicationTitle());
+  mergeMenus();
 }
 
 QString TFEditForm::ApplicationTitle() const {
@@ -412,7 +455,8 @@ void TFEditForm::refreshStatus() {
   status_->SetTextColor(spInsert, overwrite ? QColor(Qt::red) : palette().color(QPalette::ButtonText));
   status_->SetText(spReadOnly, view->ReadOnly() ? "ReadOnly" : "");
   status_->SetText(spSelection, view->SelectionSizeText());
-  if (mnReadOnly_) mnReadOnly_->setChecked(view->ReadOnly());
+  // Leaving overwrite mode forgets the confirmation.
+  if (!overwrite && overwriteConfirmed_ == view->Editor()) overwriteConfirmed_ = nullptr;
 }
 
 void TFEditForm::refreshSaveItems() {

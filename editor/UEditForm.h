@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,15 @@
 #include "editor/DocumentFile.h"
 #include "editor/EditorCommandLine.h"
 #include "editor/FontText.h"
+#include "editor/FrameHost.h"
+#include "platform/RefCounted.h"
 #include "files/MruMgr.h"
 
 class QAction;
 class QMenu;
+class TEditOptions;
 class TDocumentView;
+class TTextEditor;
 class TSimpleForm;
 class TTabPager;
 class TVStatusBar;
@@ -46,7 +51,7 @@ public:
   TDocumentView* View = nullptr;  // none while the page is lazy
 };
 
-class TFEditForm : public QMainWindow {
+class TFEditForm : public QMainWindow, public TFrameHost {
   Q_OBJECT
 public:
   explicit TFEditForm(QWidget* parent = nullptr);
@@ -57,6 +62,13 @@ public:
   // The receiver of a later start's arguments.
   bool AcceptsHandOff() const;
   void OpenHandedOff(const THandOffRequest& request);
+
+  // ---- the frames' host
+  intptr_t FrameRequest(TFrameRequest code, TEditFrame* frame) override;
+  // The document whose frame this is (in a tab or a detached window).
+  TDocumentView* ViewOfFrame(TEditFrame* frame) const;
+  // Panel 5: messages of searches, recording and the like.
+  void SetStatusMessage(const QString& text);
 
   // ---- documents
   TDocumentView* NewDocument();
@@ -107,7 +119,7 @@ public:
   void mnSaveAllClick();
   void mnCloseAllClick();
   void mnClosePageClick();
-  void mnReadOnlyClick();
+  void mnOpenViewClick();
   void mnFullScreenClick() { SetFullScreen(!fullScreen_); }
   void mnTabsOrderClick();
   void mnScratchClick();
@@ -131,12 +143,20 @@ private:
   void loadSettings();
   void saveSettings();
   void applyFont();
+  void mergeMenus();
+  void storeToggle(const char* key, bool on);
+  bool readToggle(const char* key, const char* olderKey, bool def);
+  void confirmOverwrite(TTextEditor* editor);
+  TEditOptions* optionsForFile(const std::string& fileName);
+  void attachOptions(TDocumentView* view);
 
   TEditTabPage* addPage(TDocumentView* view, const std::string& fileName, bool afterActive);
   TDocumentView* makeView();
   void ensureView(TEditTabPage* page);
   void pageChanged(int index);
   void removePage(TEditTabPage* page);
+  // Closes the detached second views of a document that closes.
+  void closeViewsOf(TDocumentView* document);
   void pageClosed(int index);
   TEditTabPage* pageOf(TDocumentView* view) const;
   std::string resolveName(const std::string& name) const;
@@ -181,16 +201,22 @@ private:
   QAction* mnUpdHist_ = nullptr;
   QAction* mnSave_ = nullptr;
   QAction* mnSaveAs_ = nullptr;
-  QAction* mnReadOnly_ = nullptr;
+  // The window's own menus with their merge groups; the active frame's
+  // menus go between them by group.
+  std::vector<std::pair<int, QMenu*>> ownMenus_;
+  TRefPtr<TEditOptions> globalOptions_;
+  std::map<std::string, TRefPtr<TEditOptions>> fileTypeOptions_;
+  QAction* mnUseHighlight_ = nullptr;
   QAction* mnConfirmDate_ = nullptr;
   QAction* mnDateModes_[3] = {};
   QAction* mnStoreWin_ = nullptr;
   QAction* mnFullScreen_ = nullptr;
   QAction* mnViewClip_ = nullptr;
+  QAction* mnConfirmOver_ = nullptr;
+  QPointer<QWidget> overwriteConfirmed_;
   std::vector<QAction*> hiddenItems_;
 };
 
 // Constants of the stored settings, defined once.
-inline constexpr const char* kEditorRegistryKey = "Software\\Orvel\\Quillon2";
 inline constexpr const char* kEditFrameSection = "EditFrame";
 inline constexpr const char* kEditorMruKey = "Software\\Orvel\\Quillon2\\MRU";

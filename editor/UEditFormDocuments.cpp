@@ -17,6 +17,7 @@
 #include "editor/SimpleForm.h"
 #include "editor/TabOrderDlg.h"
 #include "editor/UEditForm.h"
+#include "editor/UEditFrame.h"
 #include "files/CustomConvert.h"
 #include "files/FileSys.h"
 #include "files/SimpleRegIniFile.h"
@@ -69,6 +70,7 @@ std::string TFEditForm::resolveName(const std::string& name) const {
 
 TDocumentView* TFEditForm::NewDocument() {
   TDocumentView* view = makeView();
+  attachOptions(view);
   TEditTabPage* page = addPage(view, {}, true);
   pager_->SetActiveIndex(pager_->IndexOf(page));
   view->setFocus();
@@ -110,6 +112,7 @@ TDocumentView* TFEditForm::OpenFile(const std::string& givenName, bool readOnly)
   } else {
     reuse = addPage(view, name, true);
   }
+  attachOptions(view);
   view->SetReadOnly(readOnly || TDocumentFile::IsReadOnlyFile(name));
   // A name that does not exist makes a modified document, so saving creates the file.
   if (!exists) view->SetModified(true);
@@ -189,6 +192,9 @@ bool TFEditForm::confirmOverwriteOutsideChange(TDocumentView* view) {
 
 bool TFEditForm::SaveDocument(TDocumentView* view, const std::string& newName) {
   if (!view) return false;
+  // A second view saves the document it shows.
+  if (TEditFrame* of = view->Frame()->ViewOf())
+    if (TDocumentView* document = ViewOfFrame(of)) view = document;
   if (newName.empty() && view->FileName().empty()) return SaveDocumentAs(view);
   std::string target = newName.empty() ? view->FileName() : newName;
   TFileDateMode mode = dateMode_;
@@ -205,23 +211,24 @@ bool TFEditForm::SaveDocument(TDocumentView* view, const std::string& newName) {
   TDocumentFile& file = view->File();
   std::string oldName = file.FileName();
   try {
-    if (!newName.empty()) file.SetFileName(newName);
+    if (!newName.empty()) view->Rename(newName);
     try {
       file.Save(text, mode);
     } catch (const EFileConvertError& e) {
       if (YesNoDlg("File conversion failed:\r\n\r\n%s\r\n\r\nSave anyway?", {e.Message()}, false) != mrYes) {
-        if (!newName.empty()) file.SetFileName(oldName);
+        if (!newName.empty()) view->Rename(oldName);
         return false;
       }
       file.File().Converts().AcceptLoss();
       file.Save(text, mode);
     }
   } catch (const std::exception& e) {
-    if (!newName.empty()) file.SetFileName(oldName);
+    if (!newName.empty()) view->Rename(oldName);
     ErrorDlg("Failed to save file \"%s\"!\r\n\r\n%s", {target, std::string(e.what())});
     return false;
   }
   view->SetModified(false);
+  if (!newName.empty() && !FrameRequest(frqHighlightingOff, view->Frame())) view->Frame()->ChooseHighlighter();
   if (TEditTabPage* page = pageOf(view)) {
     page->FileName = target;
     refreshTab(page);
@@ -279,7 +286,7 @@ void TFEditForm::SetConfirmDate(bool confirm) {
 // ---------------------------------------------------------------- closing
 
 bool TFEditForm::MayClose(TDocumentView* view, bool allowQuestions) {
-  if (!view || view->ReadOnly() || !view->Modified()) return true;
+  if (!view || view->Frame()->ViewOf() || view->ReadOnly() || !view->Modified()) return true;
   if (view->FileName().empty() && view->TextEmpty()) return true;
   // A backup copy ("*.~*") is asked about like any other file: its text may
   // be all the user has.
@@ -299,9 +306,19 @@ bool TFEditForm::ClosePage(TEditTabPage* page) {
   if (!page) return false;
   if (page->View && !MayClose(page->View)) return false;
   int index = pager_->IndexOf(page);
+  closeViewsOf(page->View);
   removePage(page);
   pageClosed(index);
   return true;
+}
+
+void TFEditForm::closeViewsOf(TDocumentView* document) {
+  if (!document) return;
+  for (TSimpleForm* window : DetachedWindows())
+    if (window->View()->Frame()->ViewOf() == document->Frame()) {
+      window->View()->Frame()->SetViewOf(nullptr);
+      delete window;
+    }
 }
 
 void TFEditForm::removePage(TEditTabPage* page) {
@@ -331,16 +348,11 @@ void TFEditForm::mnCloseAllClick() {
   if (modified > 0 &&
       YesNoDlg("Really close all files?\r\n\r\n%d modified document(s) will be closed without saving.", {modified}, false) != mrYes)
     return;
+  for (TSimpleForm* window : DetachedWindows()) delete window;
   for (TEditTabPage* page : Pages()) removePage(page);
-  for (TSimpleForm* window : DetachedWindows()) window->close();
   mnAcceptFiles_->setChecked(true);
   mnStoreWin_->setChecked(true);
   refreshTitle();
-  refreshStatus();
-}
-
-void TFEditForm::mnReadOnlyClick() {
-  if (TDocumentView* view = targetView()) view->SetReadOnly(!view->ReadOnly());
   refreshStatus();
 }
 
@@ -487,9 +499,11 @@ void TFEditForm::mnTabsOrderClick() {
 
 TSimpleForm* TFEditForm::openDetached(const QString& caption, const std::string& text, bool scrollToEnd) {
   TDocumentView* view = makeView();
+  attachOptions(view);
   view->SetText(text);
   view->SetModified(false);
   auto* window = new TSimpleForm(view, this);
+  view->Frame()->SetHost(this);
   window->setWindowTitle(caption);
   window->resize(320, 400);
   if (scrollToEnd) {
@@ -499,6 +513,36 @@ TSimpleForm* TFEditForm::openDetached(const QString& caption, const std::string&
   detached_.emplace_back(window);
   window->show();
   return window;
+}
+
+void TFEditForm::mnOpenViewClick() {
+  TDocumentView* document = ActiveView();
+  if (!document) return;
+  TDocumentView* view = makeView();
+  view->Frame()->SetHost(this);
+  view->Frame()->SetViewOf(document->Frame());
+  auto* window = new TSimpleForm(view, this, [this, view] { SaveDocument(view); });
+  window->setWindowTitle(ToQString(document->FileName().empty() ? "(new)" : document->FileName()));
+  // The document's size, at most three quarters of the screen each way.
+  QRect screen = this->screen()->availableGeometry();
+  QSize size = document->size().boundedTo(QSize(screen.width() * 3 / 4, screen.height() * 3 / 4));
+  window->resize(size);
+  // From the screen's corner, 32 pixels on while another detached window
+  // has the same left or top edge.
+  QPoint at = screen.topLeft();
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (TSimpleForm* other : DetachedWindows())
+      if (other->isVisible() && (other->x() == at.x() || other->y() == at.y())) {
+        at += QPoint(32, 32);
+        if (!screen.contains(QRect(at, QSize(64, 64)))) at = screen.topLeft() + QPoint(std::rand() % 32, std::rand() % 32);
+        moved = true;
+        break;
+      }
+  }
+  window->move(at);
+  detached_.emplace_back(window);
+  window->show();
 }
 
 void TFEditForm::mnScratchClick() { openDetached("Scratch-pad", {}, false); }

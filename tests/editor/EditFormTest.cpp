@@ -16,6 +16,7 @@
 #include "editor/ChoiceDialog.h"
 #include "editor/DocumentView.h"
 #include "editor/HandOffServer.h"
+#include "editor/UEditFrame.h"
 #include "platform/MessageDialogs.h"
 #include "platform/SingleInstance.h"
 #include "textbuf/TextEditor.h"
@@ -99,7 +100,7 @@ TEST_F(EditFormTest, UndoingBackToTheSavedTextClearsModified) {
   ASSERT_TRUE(view);
   type(view, "x");
   EXPECT_TRUE(view->Modified());
-  view->Editor()->Undo();
+  view->Frame()->Undo();
   EXPECT_FALSE(view->Modified());
 }
 
