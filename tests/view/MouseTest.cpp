@@ -474,6 +474,55 @@ TEST(Mouse, SmallWheelDeltasAddUpToOneStep) {
   EXPECT_EQ(3 * lines, v->TopLine());
 }
 
+TEST(Mouse, PanningWritesItsLogLines) {
+  CreateLogStream();
+  ClearLogStream();
+  {
+    TestMemView v("text\n");
+    Mouse m(v.view);
+    m.press(QPoint(50, 20), Qt::NoModifier, Qt::MiddleButton);
+    m.time += 20;
+    m.release(QPoint(50, 20));
+    m.time += 1000;
+    m.press(QPoint(50, 20), Qt::NoModifier, Qt::MiddleButton);
+  }
+  const std::string log = LogStreamRead();
+  EXPECT_NE(std::string::npos, log.find("MoveMode.MouseUp -> Continuing, Capture=1!")) << log;
+  EXPECT_NE(std::string::npos, log.find("MoveMode.Destroy!")) << log;
+  DestroyLogStream();
+}
+
+TEST(Mouse, HookedModeTakesTheControlsEventsAndGivesThemBack) {
+  TestMemView v("text\n");
+  struct CountingMode : TMouseMode {
+    using TMouseMode::TMouseMode;
+    void MouseMove(TCustomScrivel* sender, TShiftState shift, int x, int y) override {
+      ++moves;
+      TMouseMode::MouseMove(sender, shift, x, y);  // on to the saved handler
+    }
+    int moves = 0;
+  };
+  int ownMoves = 0;
+  v->OnMouseMove = [&](TCustomScrivel*, TShiftState, int, int) { ++ownMoves; };
+  {
+    CountingMode mode(v.view);
+    EXPECT_FALSE(mode.SetHooked(true));
+    v->OnMouseMove(v.view, 0, 1, 1);
+    EXPECT_EQ(1, mode.moves);
+    EXPECT_EQ(1, ownMoves);
+  }  // destroying the mode unhooks it
+  v->OnMouseMove(v.view, 0, 1, 1);
+  EXPECT_EQ(2, ownMoves);
+  // A handler the control got meanwhile stays where it is.
+  auto mode = std::make_unique<CountingMode>(v.view);
+  mode->SetHooked(true);
+  int laterMoves = 0;
+  v->OnMouseMove = [&](TCustomScrivel*, TShiftState, int, int) { ++laterMoves; };
+  mode.reset();
+  v->OnMouseMove(v.view, 0, 1, 1);
+  EXPECT_EQ(1, laterMoves);
+}
+
 TEST(WinTimer, RegistersReplacesAndFiresByIdentifier) {
   EnsureQtApp();
   TWinTimer timer;
