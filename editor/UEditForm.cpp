@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDialog>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -99,6 +100,9 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
     }
   });
   connect(qApp, &QApplication::focusChanged, this, [this] { refreshStatus(); });
+  // The keyboard layout indicator follows the input locale.
+  connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, this, [this] { refreshKeyboard(); });
+  refreshKeyboard();
   qApp->installEventFilter(this);
 }
 
@@ -457,6 +461,15 @@ void TFEditForm::refreshStatus() {
   status_->SetText(spSelection, view->SelectionSizeText());
   // Leaving overwrite mode forgets the confirmation.
   if (!overwrite && overwriteConfirmed_ == view->Editor()) overwriteConfirmed_ = nullptr;
+}
+
+void TFEditForm::refreshKeyboard() {
+  // The layout's short name: the territory of the input locale ("US" of
+  // en_US), else its language.
+  QString name = QGuiApplication::inputMethod()->locale().name();
+  QString shown = name.section('_', 1, 1).toUpper();
+  if (shown.isEmpty()) shown = name.section('_', 0, 0).toUpper();
+  status_->SetText(spKeyboard, shown);
 }
 
 void TFEditForm::refreshSaveItems() {

@@ -167,6 +167,7 @@ private:
   void refreshTitle();
   void refreshTab(TEditTabPage* page);
   void refreshStatus();
+  void refreshKeyboard();
   void refreshSaveItems();
   void stampActivation();
   TDocumentView* targetView() const;

@@ -16,6 +16,7 @@
 #include "editor/ChoiceDialog.h"
 #include "editor/DocumentView.h"
 #include "editor/HandOffServer.h"
+#include "editor/SimpleForm.h"
 #include "editor/UEditFrame.h"
 #include "platform/MessageDialogs.h"
 #include "platform/SingleInstance.h"
@@ -188,7 +189,9 @@ TEST_F(EditFormTest, SaveAsAndReadOnlyAndStatus) {
   WriteTestFile(dir_ / "ro.txt", "r\n");
   ::chmod((dir_ / "ro.txt").c_str(), 0444);
   TDocumentView* view = form_->OpenFile(dir_ / "ro.txt");
-  if (::geteuid() != 0) EXPECT_TRUE(view->ReadOnly());
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(view->ReadOnly());
+  }
   EXPECT_EQ(form_->StatusBar()->Text(spRow), "R 1");
   EXPECT_EQ(form_->StatusBar()->Text(spInsert), "INS");
   saveName_ = dir_ / "copy.txt";
@@ -266,4 +269,20 @@ TEST_F(EditFormTest, AUtf8FileIsEditedInTheCodePageAndSavedBackAsUtf8) {
   type(view, "\x9a");  // "š"
   trigger("mnSave");
   EXPECT_EQ(ReadTestFile(dir_ / "u8.txt"), "P\xc5\x99\xc3\xadli\xc5\xa1\n\xc5\xa1\n");
+}
+
+TEST_F(EditFormTest, ASecondViewSharesTheTextAndClosesWithItsDocument) {
+  WriteTestFile(dir_ / "v.txt", "shared\n");
+  TDocumentView* document = form_->OpenFile(dir_ / "v.txt");
+  trigger("mnOpenView");
+  ASSERT_EQ(form_->DetachedWindows().size(), 1u);
+  TDocumentView* second = form_->DetachedWindows()[0]->View();
+  second->Editor()->SetCaretAndClearSel(0);
+  type(second, "both ");
+  EXPECT_EQ(document->Text(), "both shared\n") << "one buffer, two views";
+  EXPECT_TRUE(document->Modified());
+  document->SetModified(false);
+  EXPECT_TRUE(form_->ClosePage(form_->ActivePage()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form_->DetachedWindows().empty()) << "closing the document closed its view";
 }
