@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,24 @@ constexpr int kPipeSize = 1 << 20;
 constexpr int kReadsPerRound = 16;
 
 using Clock = std::chrono::steady_clock;
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kFirstReserve = size_t{1} << 20;
+
+// Room for `extra` more bytes. A growing capture moves to a buffer twice as
+// large, asked to be backed by huge pages before anything is written into
+// it: filling 100 MB then costs a few hundred page faults, not 50,000.
+void ReserveCapture(std::string& text, size_t extra) {
+  size_t need = text.size() + extra;
+  if (need <= text.capacity()) return;
+  std::string grown;
+  grown.reserve(std::max({need, text.capacity() * 2, kFirstReserve}));
+  uintptr_t start = (reinterpret_cast<uintptr_t>(grown.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(grown.data()) + grown.capacity()) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  grown.append(text);
+  text.swap(grown);
+}
 
 void IgnoreSigpipe() {
   static std::once_flag once;
@@ -229,6 +248,7 @@ void TProcessRunner::readPipe(int& fd, std::string& into, bool& truncated) {
     if (n > 0) {
       size_t room = options_.CaptureLimit > into.size() ? options_.CaptureLimit - into.size() : 0;
       size_t kept = std::min(room, static_cast<size_t>(n));
+      ReserveCapture(into, kept);
       into.append(buffer, kept);
       if (kept < static_cast<size_t>(n)) truncated = true;
       continue;
