@@ -212,10 +212,10 @@ int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& reques
       }
       if (!all) break;
 
-      const int64_t block = target.LineOfOffset(pos) / 100;
-      if (block != statusBlock) {
-        statusBlock = block;
-        target.ShowStatus(Format(kReplaceProgressStatus, target.LineOfOffset(pos) + 1));
+      const int64_t line = target.LineOfOffset(pos);
+      if (line / 100 != statusBlock) {
+        statusBlock = line / 100;
+        target.ShowStatus(Format(kReplaceProgressStatus, line + 1));
       }
       const int64_t textLength = std::max<int64_t>(source.TextLength(), 1);
       const int permille = static_cast<int>(std::clamp<int64_t>(pos * 1000 / textLength, 0, 1000));

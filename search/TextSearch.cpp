@@ -32,8 +32,17 @@ bool TTextSearch::Find(TFindSource& source, TTxFindInfo& request) {
   wholeWords_ = request.WholeWords();
   request.Flags &= static_cast<uint8_t>(~ffRestart);
   const bool regExp = request.RegExp();
-  patterns_.Build(regExp ? std::string_view() : std::string_view(request.FindText), request.MatchCase(),
-                  request.Flags & ffUnicode);
+  // A replace loop searches for the same text many times: the forms are
+  // built once.
+  const std::string_view plainText = regExp ? std::string_view() : std::string_view(request.FindText);
+  const bool unicode = request.Flags & ffUnicode;
+  if (!builtOnce_ || plainText != builtText_ || request.MatchCase() != builtMatchCase_ || unicode != builtUnicode_) {
+    patterns_.Build(plainText, request.MatchCase(), unicode);
+    builtText_.assign(plainText);
+    builtMatchCase_ = request.MatchCase();
+    builtUnicode_ = unicode;
+    builtOnce_ = true;
+  }
   if (request.FindText.empty()) return false;
   if (regExp) {
     regExpr_.SetIgnoreCase(!request.MatchCase());

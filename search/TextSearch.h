@@ -44,6 +44,11 @@ private:
   TFindSource* source_ = nullptr;
   bool wholeWords_ = false;
   TFindPatterns patterns_;
+  // What patterns_ was built from.
+  std::string builtText_;
+  bool builtMatchCase_ = false;
+  bool builtUnicode_ = false;
+  bool builtOnce_ = false;
   TRegExpr regExpr_;
   // A literal every match of the expression contains, as a scan variant
   // (both cases when ignoring case); empty when there is none or when the
