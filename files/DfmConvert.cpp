@@ -62,7 +62,7 @@ void TDfmConvert::Decode(std::string& text, TCustomFile*) {
     TMemoryStream in;
     in.WriteString(text);
     in.SetPosition(0);
-    ReadResourceHeader(in);
+    memoryFlags_ = ReadResourceHeader(in).memoryFlags;
     const int64_t start = in.Position();
     text = FormBinaryToText(std::string_view(text).substr(static_cast<size_t>(start)));
   } catch (const Exception& e) {
@@ -81,7 +81,7 @@ void TDfmConvert::Encode(std::string& text, TCustomFile*) {
   try {
     std::string binary = FormTextToBinary(text);
     TMemoryStream out;
-    int64_t sizePosition = WriteResourceHeader(out, className);
+    int64_t sizePosition = WriteResourceHeader(out, className, memoryFlags_);
     out.WriteString(binary);
     FixupResourceHeader(out, sizePosition);
     text = out.ToString();

@@ -3,6 +3,7 @@
 // front of a binary form stream), shown as form text and saved back as
 // binary with a header naming the form's class.
 #include "files/CustomConvert.h"
+#include "files/FormStream.h"
 
 class TDfmConvert : public TCustomConvert {
 public:
@@ -30,4 +31,7 @@ public:
 
 private:
   bool passThrough_ = false;
+  // The memory flags of the header the file was loaded with, so that a form
+  // saves back with the header it had.
+  uint16_t memoryFlags_ = kFormResourceMemoryFlags;
 };

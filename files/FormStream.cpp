@@ -74,7 +74,7 @@ TFormResourceHeader ReadResourceHeader(TStream& stream) {
   return header;
 }
 
-int64_t WriteResourceHeader(TStream& stream, std::string_view name) {
+int64_t WriteResourceHeader(TStream& stream, std::string_view name, uint16_t memoryFlags) {
   if (name.find('\0') != std::string_view::npos) throw EFormStreamError("A resource name cannot hold a zero byte");
   std::string header;
   header += char(kResourceHeaderMark);
@@ -82,8 +82,8 @@ int64_t WriteResourceHeader(TStream& stream, std::string_view name) {
   header += char(kFormResourceType >> 8);
   header += name;
   header += '\0';
-  header += char(kFormResourceMemoryFlags & 0xFF);
-  header += char(kFormResourceMemoryFlags >> 8);
+  header += char(memoryFlags & 0xFF);
+  header += char(memoryFlags >> 8);
   int64_t sizePosition = stream.Position() + int64_t(header.size());
   header.append(4, '\0');
   stream.WriteString(header);

@@ -93,9 +93,10 @@ bool HasFormResourceHeader(std::string_view bytes);
 // raises EFormStreamError when the mark, the type or the name is wrong.
 TFormResourceHeader ReadResourceHeader(TStream& stream);
 // Writes a header for the name (stored as given; callers pass it in upper
-// case) with a size of 0; answers the position of the size field for
-// FixupResourceHeader.
-int64_t WriteResourceHeader(TStream& stream, std::string_view name);
+// case) with the memory flags and a size of 0; answers the position of the
+// size field for FixupResourceHeader.
+int64_t WriteResourceHeader(TStream& stream, std::string_view name,
+                            uint16_t memoryFlags = kFormResourceMemoryFlags);
 // Sets the size field at sizePosition to the bytes written after the header
 // and leaves the stream at its end.
 void FixupResourceHeader(TStream& stream, int64_t sizePosition);

@@ -296,9 +296,10 @@ namespace {
 const std::string kFormText =
     "object Form1: TForm1\r\n  Left = 10\r\n  Caption = 'Hello'\r\n  object Button1: TButton\r\n    Top = 3\r\n  end\r\nend\r\n";
 
-std::string binaryForm(const std::string& text, const std::string& headerName) {
+std::string binaryForm(const std::string& text, const std::string& headerName,
+                       uint16_t memoryFlags = kFormResourceMemoryFlags) {
   TMemoryStream out;
-  int64_t at = WriteResourceHeader(out, headerName);
+  int64_t at = WriteResourceHeader(out, headerName, memoryFlags);
   out.WriteString(FormTextToBinary(text));
   FixupResourceHeader(out, at);
   return out.ToString();
@@ -307,16 +308,20 @@ std::string binaryForm(const std::string& text, const std::string& headerName) {
 }  // namespace
 
 TEST(DfmConvert, BinaryFormsOpenAsTextAndSaveBackAsTheSameBytes) {
-  const std::string file = binaryForm(kFormText, "TFORM1");
-  EXPECT_TRUE(TDfmConvert::Accepts("x.dfm", file));
   EXPECT_FALSE(TDfmConvert::Accepts("x.dfm", kFormText));
   EXPECT_FALSE(TDfmConvert::Accepts("x.dfm", "\xFF\x0A" + std::string(300, 'x') + "TPF0"));
-  auto convert = make<TDfmConvert>();
-  std::string text = file;
-  convert->Decode(text, nullptr);
-  EXPECT_EQ(text, kFormText);
-  convert->Encode(text, nullptr);
-  EXPECT_EQ(text, file);
+  // A header's memory flags other than the ones this code writes come back
+  // as they were.
+  for (uint16_t flags : {kFormResourceMemoryFlags, uint16_t(0x0030), uint16_t(0x1010)}) {
+    const std::string file = binaryForm(kFormText, "TFORM1", flags);
+    EXPECT_TRUE(TDfmConvert::Accepts("x.dfm", file));
+    auto convert = make<TDfmConvert>();
+    std::string text = file;
+    convert->Decode(text, nullptr);
+    EXPECT_EQ(text, kFormText);
+    convert->Encode(text, nullptr);
+    EXPECT_EQ(text, file) << std::hex << flags;
+  }
 }
 
 TEST(DfmConvert, ClassNamesOfTheFirstLine) {
