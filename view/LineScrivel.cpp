@@ -1,9 +1,7 @@
 #include "view/LineScrivel.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "view/TabExpansion.h"
 
 void TTaggedLines::Delete(int index) {
   TLineTag* chain = static_cast<TLineTag*>(GetObject(index));
@@ -21,7 +19,7 @@ void TTaggedLines::Clear() {
 
 TLineScrivel::TLineScrivel(QWidget* parent) : TCustomScrivel(parent) {
   list_.OnChange = [this](TStringList&) { listChanged(); };
-  starts_.push_back(0);
+  layout_.Starts.push_back(0);
 }
 
 TLineScrivel::~TLineScrivel() {
@@ -92,59 +90,23 @@ void TLineScrivel::SetDoubleLineEnd(bool value) {
 }
 
 void TLineScrivel::Reformat() {
-  const int count = list_.Count();
-  const int64_t le = LineEndLength();
-  starts_.resize(static_cast<size_t>(count) + 1);
   LayOutLines([&](int32_t wrapWidth) {
-    entries_.clear();
-    firstEntry_.clear();
-    int64_t offset = 0;
-    int64_t longest = 0;
-    entries_.reserve(static_cast<size_t>(count));
-    if (wrapWidth > 0) firstEntry_.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const std::string& s = list_.Item(i);
-      const int32_t len = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
-      starts_[static_cast<size_t>(i)] = offset;
-      offset += len + le;
-      if (wrapWidth <= 0) {
-        entries_.push_back({i, 0, len});
-        // The scroll range is the painted width, which tabs widen.
-        const bool hasTabs = std::memchr(s.data(), '\t', static_cast<size_t>(len)) != nullptr;
-        longest = std::max<int64_t>(longest, hasTabs ? ScreenWidth(s, TabSize()) : len);
-        continue;
-      }
-      firstEntry_.push_back(static_cast<int64_t>(entries_.size()));
-      // Pieces as wide as the window is painted: tabs count with their blanks.
-      const bool hasTabs = std::memchr(s.data(), '\t', static_cast<size_t>(len)) != nullptr;
-      int32_t at = 0;
-      do {
-        int64_t width;
-        const int32_t piece =
-            hasTabs ? WrapPieceChars(std::string_view(s).substr(static_cast<size_t>(at), static_cast<size_t>(len - at)),
-                                     wrapWidth, TabSize(), width)
-                    : std::min(wrapWidth, len - at);
-        if (!hasTabs) width = piece;
-        entries_.push_back({i, at, piece});
-        longest = std::max<int64_t>(longest, width);
-        at += piece;
-      } while (at < len);
-    }
-    starts_[static_cast<size_t>(count)] = offset;
-    total_ = offset;
-    return longest;
+    BuildLineLayout(
+        list_.Count(), [this](int i) { return std::string_view(list_.Item(i)); }, LineEndLength(), wrapWidth,
+        TabSize(), layout_);
+    return layout_.Longest;
   });
 }
 
 int32_t TLineScrivel::DisplayLineLength(int64_t line) {
   if (line < 0 || line >= DisplayLineCount()) return 0;
-  return entries_[static_cast<size_t>(line)].Length;
+  return layout_.Entries[static_cast<size_t>(line)].Length;
 }
 
 bool TLineScrivel::GetDisplayLine(int64_t line, std::string& text) {
   text.clear();
   if (line < 0 || line >= DisplayLineCount()) return false;
-  const TLineViewEntry& e = entries_[static_cast<size_t>(line)];
+  const TLineViewEntry& e = layout_.Entries[static_cast<size_t>(line)];
   const std::string& s = list_.Item(e.Line);
   if (e.Offset == 0 && static_cast<size_t>(e.Length) == s.size())
     text = s;
@@ -158,7 +120,7 @@ bool TLineScrivel::GetDisplayLineView(int64_t line, std::string_view& text, std:
     text = {};
     return false;
   }
-  const TLineViewEntry& e = entries_[static_cast<size_t>(line)];
+  const TLineViewEntry& e = layout_.Entries[static_cast<size_t>(line)];
   text = std::string_view(list_.Item(e.Line)).substr(static_cast<size_t>(e.Offset), static_cast<size_t>(e.Length));
   return true;
 }
@@ -184,14 +146,14 @@ void TLineScrivel::GetAllText(std::string& text) {
 }
 
 int64_t TLineScrivel::lineOfOffset(int64_t offset) const {
-  if (offset < 0 || offset >= total_) return -1;
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  return (it - starts_.begin()) - 1;
+  if (offset < 0 || offset >= layout_.Total) return -1;
+  auto it = std::upper_bound(layout_.Starts.begin(), layout_.Starts.end(), offset);
+  return (it - layout_.Starts.begin()) - 1;
 }
 
 bool TLineScrivel::OffsetToLine(int64_t offset, int64_t& line, int32_t& column) {
-  if (offset < 0 || offset > total_) return false;
-  if (offset == total_) {
+  if (offset < 0 || offset > layout_.Total) return false;
+  if (offset == layout_.Total) {
     line = list_.Count();
     column = 0;
     return true;
@@ -204,7 +166,7 @@ bool TLineScrivel::OffsetToLine(int64_t offset, int64_t& line, int32_t& column) 
 bool TLineScrivel::LineToOffset(int32_t column, int64_t line, int64_t& offset) {
   if (line < 0 || line > list_.Count() || column < 0) return false;
   if (line == list_.Count()) {
-    offset = total_;
+    offset = layout_.Total;
     return true;
   }
   offset = lineStart(line) + std::min<int64_t>(column, LineLength(line));
@@ -212,8 +174,8 @@ bool TLineScrivel::LineToOffset(int32_t column, int64_t line, int64_t& offset) {
 }
 
 bool TLineScrivel::OffsetToPoint(int64_t offset, TTextPoint& point) {
-  if (offset < 0 || offset > total_) return false;
-  if (offset == total_) {
+  if (offset < 0 || offset > layout_.Total) return false;
+  if (offset == layout_.Total) {
     point = {0, DisplayLineCount()};
     return true;
   }
@@ -224,13 +186,13 @@ bool TLineScrivel::OffsetToPoint(int64_t offset, TTextPoint& point) {
     point = {column, line};
     return true;
   }
-  int64_t entry = firstEntry_[static_cast<size_t>(line)];
-  const int64_t lastEntry = line + 1 < static_cast<int64_t>(firstEntry_.size())
-                                ? firstEntry_[static_cast<size_t>(line + 1)] - 1
+  int64_t entry = layout_.FirstEntry[static_cast<size_t>(line)];
+  const int64_t lastEntry = line + 1 < static_cast<int64_t>(layout_.FirstEntry.size())
+                                ? layout_.FirstEntry[static_cast<size_t>(line + 1)] - 1
                                 : DisplayLineCount() - 1;
   // A column at a piece boundary belongs to the next piece.
-  while (entry < lastEntry && column >= entries_[static_cast<size_t>(entry + 1)].Offset) ++entry;
-  point = {column - entries_[static_cast<size_t>(entry)].Offset, entry};
+  while (entry < lastEntry && column >= layout_.Entries[static_cast<size_t>(entry + 1)].Offset) ++entry;
+  point = {column - layout_.Entries[static_cast<size_t>(entry)].Offset, entry};
   return true;
 }
 
@@ -239,11 +201,11 @@ bool TLineScrivel::PointToOffset(const TTextPoint& point, int64_t& offset) {
   const int64_t count = DisplayLineCount();
   if (point.Line == count) {
     if (point.Col != 0) return false;
-    offset = total_;
+    offset = layout_.Total;
     return true;
   }
   if (point.Line > count) return false;
-  const TLineViewEntry& e = entries_[static_cast<size_t>(point.Line)];
+  const TLineViewEntry& e = layout_.Entries[static_cast<size_t>(point.Line)];
   offset = lineStart(e.Line) + e.Offset + std::min(point.Col, e.Length);
   return true;
 }

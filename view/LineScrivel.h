@@ -9,15 +9,8 @@
 
 #include "platform/StringList.h"
 #include "view/CustomScrivel.h"
+#include "view/LineLayout.h"
 #include "view/LineTags.h"
-
-// One display line: a piece of a logical line. 32-bit offsets and lengths,
-// so lines longer than 65535 characters show whole.
-struct TLineViewEntry {
-  int32_t Line = 0;
-  int32_t Offset = 0;
-  int32_t Length = 0;
-};
 
 // The lines of a line view. A line's object slot holds the chain of its
 // tags, which goes with the line when the line is deleted or the list cleared.
@@ -39,14 +32,14 @@ public:
   void SetDoubleLineEnd(bool value);
 
   void Reformat() override;
-  int64_t DisplayLineCount() override { return static_cast<int64_t>(entries_.size()); }
+  int64_t DisplayLineCount() override { return static_cast<int64_t>(layout_.Entries.size()); }
   int32_t DisplayLineLength(int64_t line) override;
   bool GetDisplayLine(int64_t line, std::string& text) override;
   bool GetDisplayLineView(int64_t line, std::string_view& text, std::string& scratch) override;
   int64_t LineCount() override { return list_.Count(); }
   int32_t LineLength(int64_t line) override;
   bool GetLine(int64_t line, std::string& text) override;
-  int64_t TextLength() override { return total_; }
+  int64_t TextLength() override { return layout_.Total; }
   void GetAllText(std::string& text) override;
   void SetText(std::string_view text) override;
   void SetStrings(const TStrings* list) override;
@@ -67,17 +60,12 @@ private:
   void dropTags();
   TLineTag* chainOf(int line) const { return static_cast<TLineTag*>(list_.GetObject(line)); }
   void setChain(int line, TLineTag* chain);
-  int64_t lineStart(int64_t line) const { return starts_[static_cast<size_t>(line)]; }
-  // The logical line holding the offset (starts_ search); -1 when outside.
+  int64_t lineStart(int64_t line) const { return layout_.Starts[static_cast<size_t>(line)]; }
+  // The logical line holding the offset (a search of the line starts); -1 when outside.
   int64_t lineOfOffset(int64_t offset) const;
 
   TTaggedLines list_;
-  int64_t total_ = 0;
   bool textSet_ = false;
   bool ignoreListChange_ = false;
-  // Start offset of every logical line, and the total after the last.
-  std::vector<int64_t> starts_;
-  // First display entry of every logical line (with word wrap).
-  std::vector<int64_t> firstEntry_;
-  std::vector<TLineViewEntry> entries_;
+  TLineLayout layout_;
 };
