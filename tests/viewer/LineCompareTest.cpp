@@ -74,7 +74,9 @@ TEST(LineCompare, ALineMovedFarIsMarkedOnBothSides) {
   ExpectBothSidesKept(source, destination, shown, kViewerCompareFlags);
   EXPECT_EQ(Changes(shown), 2u);
   for (const std::string& line : shown)
-    if (line[0] == '<' || line[0] == '>') EXPECT_EQ(line, std::string(1, line[0]) + "M|line 30");
+    if (line[0] == '<' || line[0] == '>') {
+      EXPECT_EQ(line, std::string(1, line[0]) + "M|line 30");
+    }
 }
 
 TEST(LineCompare, PrefixesAndLineSplitting) {
