@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/DataPaths.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
 
@@ -126,17 +127,7 @@ std::string UserConfigDir() {
 std::string ProgramDataDir() {
   std::string dir = envOrEmpty("ORVEL_DATA_DIR");
   if (!dir.empty()) return dir;
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string exeDir = folderOf(std::string(buf, static_cast<size_t>(n)));
-  for (const char* candidate : {"/../share/orvel", "/data"})
-    if (isDirectory(exeDir + candidate)) return exeDir + candidate;
-#ifdef QUILL_BUILD_DATA_DIR
-  // A program started from its build tree finds the data of its source tree.
-  if (isDirectory(QUILL_BUILD_DATA_DIR)) return QUILL_BUILD_DATA_DIR;
-#endif
-  return {};
+  return ShippedDataFolderFor(RunningProgramFolder());
 }
 
 std::string FindConfigFile(const std::string& name) {

@@ -155,8 +155,8 @@ TRegistryRoot& RegistryRoot(TRegRootKey key);
 // and see the new file.
 void SetRegistryRootFile(TRegRootKey key, const std::string& fileName, bool readOnly);
 // The user's settings folder and the program's data folder, as described above;
-// the data folder is $ORVEL_DATA_DIR, else "../share/orvel" or "data" beside
-// the running program.
+// the data folder is $ORVEL_DATA_DIR, else the one platform/DataPaths.h finds
+// for the running program.
 std::string UserConfigDir();
 std::string ProgramDataDir();
 // A configuration file "beside the program": the one of that name in the
