@@ -12,6 +12,7 @@ packages=(
   vim                                  # comparison runs of the benchmarks
   diffutils coreutils grep python3
   xvfb xauth openbox xdotool x11-apps imagemagick   # the end-to-end smoke test and its screenshots
+  desktop-file-utils                   # the install test validates the desktop entries
 )
 
 missing=()
