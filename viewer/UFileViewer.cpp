@@ -1,0 +1,707 @@
+#include "viewer/UFileViewer.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <chrono>
+#include <ctime>
+
+#include "files/SimpleRegIniFile.h"
+#include "files/UnicodeConvert.h"
+#include "forwarder/ViewerStart.h"
+#include "platform/CommandLineSplit.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageDialogs.h"
+#include "platform/ProcessRunner.h"
+#include "platform/QtText.h"
+#include "textbuf/TextEditor.h"
+#include "util/DiagLog.h"
+#include "view/MemScrivel.h"
+#include "viewer/FAutoCvts.h"
+#include "viewer/HexView.h"
+#include "viewer/LogScrivel.h"
+#include "viewer/StringsDump.h"
+#include "viewer/ViewerFiles.h"
+
+namespace {
+
+constexpr int kDumpTimeoutMs = 20000;
+QPointer<TFViewer> logWindow;
+
+bool fileChangedRecently(const TFileStamp& stamp) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  return stamp.Exists && (now / 86400) - (stamp.MTimeSec / 86400) < kRecentFileDays;
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TFViewer::TFViewer(TKind kind, TFViewer* parentViewer)
+    : QMainWindow(parentViewer, parentViewer ? Qt::Window : Qt::WindowFlags()), kind_(kind),
+      parentViewer_(parentViewer), text_(std::make_shared<std::string>()) {
+  setAttribute(Qt::WA_DeleteOnClose, kind != vkMain);
+  memView_ = new TMemScrivel(this);
+  memView_->setObjectName("memView");
+  setCentralWidget(memView_);
+  current_ = memView_;
+  connect(&autoRefresh_, &QTimer::timeout, this, [this] { AutoRefreshTick(); });
+  if (kind_ == vkMain) settings_ = std::make_unique<TSimpleRegIniFile>(std::string(kViewerRegistryKey));
+  if (kind_ == vkLog) {
+    CreateLogStream();
+    logView_ = new TLogScrivel(this);
+    setCentralWidget(logView_);
+    memView_ = nullptr;
+    current_ = logView_;
+    simpleClose_ = true;
+    setWindowTitle("Log-view");
+  }
+  createMenus();
+  if (kind_ == vkMain) readSettings();
+  if (parentViewer_) {
+    wordWrap_ = parentViewer_->wordWrap_;
+    menuBar()->hide();
+    parentViewer_->subViews_.push_back(this);
+  }
+  resize(800, 600);
+}
+
+TFViewer::~TFViewer() = default;
+
+TFViewer* TFViewer::LogWindow() { return logWindow; }
+
+// ---------------------------------------------------------------- settings
+
+void TFViewer::readSettings() {
+  try {
+    autoCvt_ = static_cast<uint32_t>(settings_->ReadInteger("Default", "AutoCvt", static_cast<int32_t>(acAll)));
+    wordWrap_ = settings_->ReadBool("Default", "WordWrap", false);
+    simpleClose_ = settings_->ReadBool("Default", "SimpleClose", false);
+    pasStrings_ = settings_->ReadBool("Default", "PasStrings", false);
+    showGutter_ = settings_->ReadBool("Default", "ShowGutter", false);
+    const std::string size = settings_->ReadString("Default", "WinSize", "");
+    int w = 0, h = 0;
+    if (std::sscanf(size.c_str(), "%d,%d", &w, &h) == 2 && w > 100 && h > 50) resize(w, h);
+  } catch (const std::exception& e) {
+    LogLine(std::string("Cannot read the viewer settings: ") + e.what());
+  }
+  mnWordWrap_->setChecked(wordWrap_);
+  mnPasStrings_->setChecked(pasStrings_);
+}
+
+void TFViewer::writeSettings() {
+  if (!settings_) return;
+  try {
+    if (!isFullScreen()) settings_->WriteString("Default", "WinSize", std::to_string(width()) + "," + std::to_string(height()) + ",");
+    settings_->WriteBool("Default", "SimpleClose", simpleClose_);
+  } catch (const std::exception& e) {
+    LogLine(std::string("Exception in StoreWinState: ") + e.what());
+  }
+}
+
+void TFViewer::SetAutoCvt(uint32_t mask) {
+  const uint32_t newlyAllowed = mask & ~autoCvt_;
+  const bool appliedNowOff = (converted_ & cfUnicode) && !(mask & acUnicode);
+  autoCvt_ = mask;
+  if (settings_) settings_->WriteInteger("Default", "AutoCvt", static_cast<int32_t>(mask));
+  if ((newlyAllowed || appliedNowOff) && !fileName_.empty()) LoadFile(fileName_);
+}
+
+// ---------------------------------------------------------------- menus
+
+void TFViewer::createMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  if (kind_ == vkMain) file->addAction("&Open...", QKeySequence("Ctrl+O"), this, [this] { mnOpenFileClick(); });
+  if (kind_ != vkLog) {
+    file->addAction("&Refresh", QKeySequence("Ctrl+R"), this, [this] {
+      (parentViewer_ ? parentViewer_.data() : this)->Refresh();
+    });
+    file->addAction("Open sub-vi&ew", QKeySequence("Ctrl+Shift+E"), this, [this] { OpenSubView(); });
+  }
+  file->addAction("&Copy name", QKeySequence("Ctrl+Shift+C"), this,
+                  [this] { QGuiApplication::clipboard()->setText(ToQString(fileName_)); });
+  mnSave_ = file->addAction("&Save", QKeySequence("Ctrl+S"), this, [this] { mnSaveClick(); });
+  file->addAction("Save &as", QKeySequence("Ctrl+Shift+S"), this, [this] { mnSaveAsClick(); });
+  mnClose_ = file->addAction(parentViewer_ ? "&Close" : "E&xit", QKeySequence(parentViewer_ ? "Ctrl+W" : "Alt+X"),
+                             this, [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->addAction("&Find...  (later)")->setEnabled(false);
+  edit->addAction("&Copy", QKeySequence("Ctrl+C"), this, [this] { current_->CopyToClipboard(); });
+  edit->addAction("Select &all", QKeySequence("Ctrl+A"), this, [this] { current_->SelectAll(); });
+  edit->addAction("Show &Caret", QKeySequence("F9"), this, [this] { current_->SetCaretKeys(!current_->CaretKeys()); });
+
+  QMenu* view = menuBar()->addMenu("&View");
+  auto mode = [&](const char* caption, const char* keys, TViewMode m) {
+    QAction* a = view->addAction(caption, QKeySequence(keys), this, [this, m] { SetViewMode(m); });
+    a->setCheckable(true);
+    a->setData(static_cast<int>(m));
+    return a;
+  };
+  mnViewText_ = mode("&Text", "Ctrl+Shift+T", vmText);
+  mnViewHex_ = mode("&Hex", "Ctrl+Shift+H", vmHex);
+  mnViewDump_ = mode("&Dump", "Ctrl+Shift+D", vmDump);
+  // Ctrl+Shift+S belongs to "Save as"; Strings gets Ctrl+Shift+G.
+  mnViewStrings_ = mode("&Strings", "Ctrl+Shift+G", vmStrings);
+  mnEditor_ = view->addAction("&Edit", QKeySequence("F4"), this, [this] { SetEditMode(!editMode_); });
+  mnWordWrap_ = view->addAction("&Word-wrap", QKeySequence("F2"), this, [this] {
+    wordWrap_ = mnWordWrap_->isChecked();
+    current_->SetWordWrap(wordWrap_);
+    if (settings_) settings_->WriteBool("Default", "WordWrap", wordWrap_);
+  });
+  mnWordWrap_->setCheckable(true);
+  mnFullScreen_ = view->addAction("&Full-screen", QKeySequence("F11"), this, [this] { mnFullScreenClick(); });
+  mnFullScreen_->setCheckable(true);
+
+  QMenu* convert = menuBar()->addMenu("&Convert");
+  convert->addAction("&Automatic...", this, [this] { mnCvtAutoClick(); });
+  convert->addAction("&MIME charset  (later)")->setEnabled(false);
+  convert->addAction("Character tables  (later)")->setEnabled(false);
+
+  QMenu* options = menuBar()->addMenu("&Options");
+  mnAutoRefresh_ = options->addAction("Auto-&refresh", this, [this] { SetAutoRefresh(mnAutoRefresh_->isChecked()); });
+  mnAutoRefresh_->setCheckable(true);
+  mnAutoRefresh_->setEnabled(!parentViewer_);
+  mnScrollBottom_ = options->addAction("Scroll &bottom", QKeySequence("Ctrl+B"), this,
+                                       [this] { scrollBottom_ = mnScrollBottom_->isChecked(); });
+  mnScrollBottom_->setCheckable(true);
+  mnPasStrings_ = options->addAction("Include pascal short-strings", QKeySequence("Ctrl+Shift+P"), this, [this] {
+    pasStrings_ = mnPasStrings_->isChecked();
+    if (settings_) settings_->WriteBool("Default", "PasStrings", pasStrings_);
+    if (viewMode_ == vmStrings) ShowText();
+  });
+  mnPasStrings_->setCheckable(true);
+  QAction* simple = options->addAction("Simple-&close", this, [this](bool on) { simpleClose_ = on; });
+  simple->setCheckable(true);
+  simple->setChecked(simpleClose_);
+  QAction* confirm = options->addAction("Confirm short file", this, [this](bool on) {
+    confirmShortFile_ = on;
+    if (settings_) settings_->WriteBool("Default", "ConfirmShortFile", on);
+  });
+  confirm->setCheckable(true);
+  confirm->setChecked(true);
+
+  // The hidden items work through their keys while the menu bar shows them not.
+  QMenu* hidden = new QMenu(this);
+  hidden->addAction("&About...", this, [] {
+    InfoDlg("scrivel " QUILL_VERSION "\nA viewer for text and binary files.");
+  });
+  hidden->addAction("&Log", QKeySequence("Ctrl+Alt+Shift+L"), this, [this] { mnLogClick(); });
+  hidden->addAction("&Clear log", this, [this] { mnClearLogClick(); });
+  for (QAction* a : hidden->actions()) addAction(a);
+  updateActions();
+}
+
+void TFViewer::updateActions() {
+  mnViewText_->setChecked(viewMode_ == vmText);
+  mnViewHex_->setChecked(viewMode_ == vmHex);
+  mnViewDump_->setChecked(viewMode_ == vmDump);
+  mnViewStrings_->setChecked(viewMode_ == vmStrings);
+  mnPasStrings_->setVisible(viewMode_ == vmStrings);
+  mnEditor_->setText(editMode_ ? "&View" : "&Edit");
+  mnEditor_->setShortcut(QKeySequence(editMode_ ? "Shift+F4" : "F4"));
+  mnSave_->setEnabled(fileName_.empty() || (editor_ && editMode_ && editor_->Modified()) || !readFailed_);
+}
+
+// ---------------------------------------------------------------- start and loading
+
+int TFViewer::Start(const TViewerOptions& o) {
+  if (o.Mode) viewMode_ = *o.Mode;
+  dumpDetectPending_ = o.DumpDetectPending;
+  wordWrap_ = wordWrap_ || o.WordWrap;
+  mnWordWrap_->setChecked(wordWrap_);
+  scrollBottom_ = o.ScrollBottom;
+  mnScrollBottom_->setChecked(scrollBottom_);
+  if (o.FileName.empty() && o.Clipboard) {
+    viewMode_ = vmText;
+    *text_ = FromQString(QGuiApplication::clipboard()->text());
+    SetEditMode(true);
+    ShowText();
+    return -1;
+  }
+  if (!o.FileName.empty()) {
+    const bool loaded = LoadFile(o.FileName);
+    if (o.Store) {
+      if (!loaded) {
+        std::fprintf(stderr, "scrivel: \"%s\" could not be read; it was not stored.\n", o.FileName.c_str());
+        return 1;
+      }
+      return StoreFile() ? 0 : 1;
+    }
+    if (o.DeleteFile && loaded) {
+      ::unlink(fileName_.c_str());
+      fileName_.clear();
+      stamp_ = {};
+      updateCaption();
+    }
+    if (o.AutoRefresh) SetAutoRefresh(*o.AutoRefresh);
+    else SetAutoRefresh(fileChangedRecently(stamp_));
+  } else if (o.Store) {
+    std::fprintf(stderr, "scrivel: -store needs a file.\n");
+    return 2;
+  }
+  if (o.EditMode) SetEditMode(true);
+  if (o.GotoLine > 0 && current_) {
+    int64_t offset = 0;
+    if (current_->LineToOffset(0, o.GotoLine - 1, offset)) {
+      current_->SetCaretAndClearSel(offset);
+      current_->ScrollToSelection(true);
+    }
+  }
+  return -1;
+}
+
+void TFViewer::readFileBytes(std::string& bytes) {
+  TFileRead read = ReadRegularFile(fileName_);
+  readFailed_ = !read.Ok;
+  stamp_ = read.Stamp;
+  ++wholeReads_;
+  if (!read.Ok) {
+    bytes.clear();
+    WarnDlg(read.Error);
+    return;
+  }
+  bytes = std::move(read.Bytes);
+}
+
+bool TFViewer::LoadFile(const std::string& fileName) {
+  converted_ = 0;
+  changedOnDisk_ = false;
+  unicode_.reset();
+  fileName_ = fileName;
+  if (kind_ == vkMain) QGuiApplication::setApplicationDisplayName(ToQString(baseName(fileName)));
+  auto bytes = std::make_shared<std::string>();
+  bool dump = false;
+  if (viewMode_ == vmDump) {
+    if (!dumpDetectPending_ || !(autoCvt_ & acExeDetect)) {
+      dump = true;
+    } else {
+      readFileBytes(*bytes);
+      if (bytes->compare(0, 2, "MZ") == 0) dump = true;
+      else viewMode_ = vmText;
+    }
+  }
+  if (dump) {
+    converted_ |= cfDump;
+    stamp_ = TFileStamp::Of(fileName_);
+    readFailed_ = !stamp_.Exists;
+    *bytes = runDump();
+  } else if (bytes->empty()) {
+    readFileBytes(*bytes);
+  }
+  if (viewMode_ == vmText && !readFailed_ && (autoCvt_ & acUnicode) && TUnicodeConvert::Accepts(fileName_, *bytes)) {
+    unicode_ = std::make_unique<TUnicodeConvert>();
+    unicode_->Decode(*bytes, nullptr);
+    converted_ |= cfUnicode;
+  }
+  text_ = bytes;
+  ShowText();
+  for (auto& sub : subViews_)
+    if (sub) {
+      sub->fileName_ = fileName_;
+      sub->stamp_ = stamp_;
+      sub->text_ = text_;
+      sub->ShowText();
+    }
+  return !readFailed_;
+}
+
+std::string TFViewer::runDump() {
+  std::string command = kDefaultDumpCmd;
+  if (settings_) {
+    command = settings_->ReadString("Default", "DumpCmd", "");
+    if (command.empty()) {
+      command = kDefaultDumpCmd;
+      settings_->WriteString("Default", "DumpCmd", command);
+    }
+  }
+  std::vector<std::string> args = SubstitutePlaceholders(SplitCommandLine(command), {{"%s", fileName_}});
+  if (args.empty()) return {};
+  args[0] = SiblingProgram(args[0]);
+  TProcessOptions options;
+  options.Arguments = args;
+  options.Errors = TChildOutput::MergeIntoOutput;
+  try {
+    TProcessRunner runner(options);
+    runner.Start();
+    if (!runner.Wait(kDumpTimeoutMs)) runner.Kill();
+    return runner.TakeOutput();
+  } catch (const std::exception& e) {
+    return std::string(e.what()) + "\n";
+  }
+}
+
+// ---------------------------------------------------------------- presentations
+
+void TFViewer::applyViewSettings(TCustomScrivel* view) {
+  view->SetWordWrap(wordWrap_ && view != hexView_);
+  view->SetGutterWidth(showGutter_ && view != hexView_ ? 8 : 2);
+}
+
+void TFViewer::setCurrent(TCustomScrivel* view) {
+  if (view == current_) return;
+  TCustomScrivel* old = current_;
+  if (old) {
+    takeCentralWidget();
+    old->hide();
+  }
+  current_ = view;
+  applyViewSettings(view);
+  setCentralWidget(view);
+  view->show();
+  view->setFocus();
+}
+
+void TFViewer::ShowText() {
+  if (kind_ == vkLog) return;
+  TCustomScrivel* target = memView_;
+  if (viewMode_ == vmHex) {
+    if (!hexView_) hexView_ = new THexScrivel(this);
+    target = hexView_;
+  } else if (viewMode_ == vmStrings) {
+    if (!stringsView_) stringsView_ = new TMemScrivel(this);
+    target = stringsView_;
+  } else if (editMode_ && viewMode_ == vmText) {
+    target = editor_;
+  }
+  setCurrent(target);
+  showInCurrent();
+  updateCaption();
+  updateActions();
+}
+
+void TFViewer::showInCurrent() {
+  try {
+    if (hexView_) hexView_->SetData(viewMode_ == vmHex ? text_ : nullptr);
+    if (stringsView_) {
+      if (viewMode_ == vmStrings) {
+        auto dump = std::make_shared<std::string>(StringsDump(*text_, pasStrings_));
+        stringsView_->SetData(dump->data(), static_cast<int64_t>(dump->size()), true);
+      } else {
+        stringsView_->SetData(nullptr, 0, false);
+      }
+    }
+    if (current_ == editor_ && editor_) {
+      editor_->SetText(*text_);
+      editor_->SetModified(false);
+    } else if (viewMode_ == vmText || viewMode_ == vmDump) {
+      memView_->SetData(text_->data(), static_cast<int64_t>(text_->size()), false);
+    }
+  } catch (const std::exception& e) {
+    WarnDlg(e.what());
+  }
+  if (scrollBottom_ && current_) {
+    current_->SetCaretAndClearSel(current_->TextLength());
+    current_->ScrollToSelection(false);
+  }
+}
+
+void TFViewer::SetViewMode(TViewMode mode) {
+  if (mode == viewMode_) {
+    updateActions();
+    return;
+  }
+  if (mode != vmText && editMode_) {
+    if (!askStoreChanges()) {
+      updateActions();
+      return;
+    }
+    editMode_ = false;
+  }
+  const TViewMode old = viewMode_;
+  viewMode_ = mode;
+  dumpDetectPending_ = false;
+  // Dump and Strings read the file again; so does a switch between Text and
+  // Hex when the shown text is a conversion of the bytes on disk.
+  const bool reread = old == vmDump || mode == vmDump || old == vmStrings || mode == vmStrings ||
+                      (converted_ & (cfUnicode | cfBinaryForm));
+  if (reread && !fileName_.empty()) LoadFile(fileName_);
+  else ShowText();
+}
+
+void TFViewer::SetEditMode(bool on) {
+  if (on == editMode_) return;
+  if (!on) {
+    if (!askStoreChanges()) return;
+    for (auto& sub : subViews_)
+      if (sub) sub->SetEditMode(false);
+  }
+  if (on && viewMode_ != vmText) {
+    viewMode_ = vmText;
+    if (!fileName_.empty()) LoadFile(fileName_);
+  }
+  if (on && !editor_) {
+    editor_ = new TTextEditor(this);
+    editor_->AddChangeHandler([this](TCustomScrivel*) {
+      updateCaption();
+      updateActions();
+    });
+  }
+  editMode_ = on;
+  if (on) {
+    setCurrent(editor_);
+    editor_->SetText(*text_);
+    editor_->SetModified(false);
+  } else {
+    // The edit text becomes the shown text.
+    if (editor_) {
+      auto text = std::make_shared<std::string>();
+      editor_->GetAllText(*text);
+      text_ = text;
+    }
+    ShowText();
+  }
+  updateCaption();
+  updateActions();
+}
+
+void TFViewer::updateCaption() {
+  std::string caption = kind_ == vkLog ? "Log-view" : fileName_;
+  if (converted_ & cfBinaryForm) caption += " [Converted to text]";
+  else if (converted_) caption += " [Converted]";
+  if (editMode_) caption += editor_ && editor_->Modified() ? " [Modified!]" : " [Editing]";
+  if (changedOnDisk_) caption += " [Changed on disk]";
+  setWindowTitle(ToQString(caption.empty() ? std::string("scrivel") : caption));
+  for (auto& sub : subViews_)
+    if (sub) sub->updateCaption();
+}
+
+// ---------------------------------------------------------------- storing
+
+bool TFViewer::askStoreChanges() {
+  if (!editMode_ || !editor_ || !editor_->Modified()) return true;
+  const std::string ext = fileName_.substr(fileName_.rfind('.') == std::string::npos ? fileName_.size() : fileName_.rfind('.') + 1);
+  if (!ext.empty() && ext[0] == '~') return true;
+  switch (YesNoCancelDlg("Store changes to file \"%s\" ?", {fileName_})) {
+    case mrYes:
+      return StoreFile();
+    case mrNo:
+      editor_->SetModified(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TFViewer::StoreFile(const std::string& target) {
+  const std::string name = target.empty() ? fileName_ : target;
+  if (name.empty()) return false;
+  // A file that could not be read is shown empty: storing that over it would destroy it.
+  if (readFailed_ && name == fileName_) {
+    WarnDlg("\"%s\" could not be read, so it is not stored over. Use \"Save as\" for another name.", {name});
+    return false;
+  }
+  if (converted_ & cfDump) {
+    WarnDlg("The dump of \"%s\" is not the file; use \"Save as\" to keep it under another name.", {name});
+    if (target.empty()) return false;
+  }
+  std::string shown;
+  if (editMode_ && editor_) editor_->GetAllText(shown);
+  else shown = *text_;
+  std::string bytes = shown;
+  if ((converted_ & cfUnicode) && unicode_) {
+    int answer = mrYes;
+    if (autoCvt_ & acAskStoreConverted) answer = YesNoCancelDlg("Store converted to original format?");
+    if (answer == mrCancel) return false;
+    if (answer == mrYes) {
+      try {
+        unicode_->Encode(bytes, nullptr);
+      } catch (const std::exception&) {
+        // Characters the code page lacked came in as "?": asked whatever the mask says.
+        if (YesNoDlg("%d characters of the file could not be shown and would be stored as \"?\".\n\nStore anyway?",
+                     {static_cast<int64_t>(unicode_->LostCharacters())}, false) != mrYes)
+          return false;
+        unicode_->AcceptLoss();
+        bytes = shown;
+        unicode_->Encode(bytes, nullptr);
+      }
+    }
+  }
+  const TFileStamp existing = TFileStamp::Of(name);
+  confirmShortFile_ = settings_ ? settings_->ReadBool("Default", "ConfirmShortFile", true) : confirmShortFile_;
+  if (existing.Exists && confirmShortFile_ && static_cast<int64_t>(bytes.size()) < existing.Size * 3 / 4) {
+    if (YesNoDlg("New text is much shorter (%d < %d)\r\nReally store?",
+                 {static_cast<int64_t>(bytes.size()), existing.Size}) != mrYes)
+      return false;
+  }
+  try {
+    if (existing.Exists) WriteBackupCopy(name);
+    if (existing.Exists && ::access(name.c_str(), W_OK) != 0) {
+      if (YesNoDlg("File \"%s\" is read-only!\r\n\r\nDo you really want to overwrite it?", {name}, false) != mrYes)
+        return false;
+    }
+    stamp_ = ReplaceFileContent(name, bytes);
+  } catch (const std::exception& e) {
+    ErrorDlg(e.what());
+    return false;
+  }
+  fileName_ = name;
+  readFailed_ = false;
+  changedOnDisk_ = false;
+  converted_ &= ~cfDump;
+  text_ = std::make_shared<std::string>(shown);
+  if (editor_) editor_->SetModified(false);
+  if (!editMode_) showInCurrent();
+  updateCaption();
+  updateActions();
+  return true;
+}
+
+void TFViewer::mnSaveClick() {
+  if (fileName_.empty()) mnSaveAsClick();
+  else StoreFile();
+}
+
+void TFViewer::mnSaveAsClick() {
+  const std::string folder = fileName_.empty() ? "." : fileName_.substr(0, fileName_.rfind('/') + 1);
+  const QString name = QFileDialog::getSaveFileName(this, "Save as", ToQString(fileName_.empty() ? folder : fileName_));
+  if (!name.isEmpty()) StoreFile(FromQString(name));
+}
+
+void TFViewer::mnOpenFileClick() {
+  const QString name = QFileDialog::getOpenFileName(this, "Open", ToQString(fileName_));
+  if (name.isEmpty() || !askStoreChanges()) return;
+  const std::string file = FromQString(name);
+  if (settings_) settings_->WriteString("Default", "LastFile", file);
+  SetEditMode(false);
+  LoadFile(file);
+}
+
+// ---------------------------------------------------------------- refresh
+
+void TFViewer::Refresh() {
+  if (fileName_.empty()) return;
+  if (editMode_ && editor_ && editor_->Modified()) {
+    // Reloading would drop the edits: store first, or keep them.
+    if (YesNoDlg("The text was changed. Store it before reloading \"%s\"?", {fileName_}) != mrYes || !StoreFile())
+      return;
+  }
+  LoadFile(fileName_);
+  if (editMode_ && editor_) {
+    editor_->SetText(*text_);
+    editor_->SetModified(false);
+  }
+}
+
+bool TFViewer::appendTail() {
+  std::string tail;
+  TFileStamp now;
+  if (!ReadFileTail(fileName_, *text_, tail, now)) return false;
+  text_->append(tail);
+  stamp_ = now;
+  ++tailReads_;
+  showInCurrent();
+  return true;
+}
+
+void TFViewer::AutoRefreshTick() {
+  if (fileName_.empty() || viewMode_ == vmDump) return;
+  const TFileStamp now = TFileStamp::Of(fileName_);
+  if (!now.Exists || now == stamp_) return;
+  if (editMode_ && editor_ && editor_->Modified()) {
+    // Never over unsaved edits: the caption tells, Refresh asks.
+    if (!changedOnDisk_) {
+      changedOnDisk_ = true;
+      updateCaption();
+    }
+    return;
+  }
+  const bool plainBytes = !(converted_ & (cfUnicode | cfBinaryForm | cfCharset)) && !editMode_ &&
+                          (viewMode_ == vmText || viewMode_ == vmHex);
+  if (plainBytes && CompareFileStamps(stamp_, now) == TFileChange::Grew && appendTail()) return;
+  Refresh();
+}
+
+void TFViewer::SetAutoRefresh(bool on) {
+  on = on && !parentViewer_;
+  if (on) autoRefresh_.start(1000);
+  else autoRefresh_.stop();
+  mnAutoRefresh_->setChecked(on);
+}
+
+// ---------------------------------------------------------------- windows
+
+TFViewer* TFViewer::OpenSubView() {
+  TFViewer* owner = parentViewer_ ? parentViewer_.data() : this;
+  auto* sub = new TFViewer(vkSubView, owner);
+  sub->viewMode_ = viewMode_;
+  sub->fileName_ = fileName_;
+  sub->stamp_ = stamp_;
+  sub->converted_ = converted_;
+  sub->text_ = text_;
+  sub->ShowText();
+  sub->current_->Assign(*current_);
+  sub->show();
+  return sub;
+}
+
+void TFViewer::mnFullScreenClick() {
+  if (isFullScreen()) {
+    showNormal();
+    if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+    mnClose_->setText(parentViewer_ ? "&Close" : "E&xit");
+  } else {
+    normalGeometry_ = geometry();
+    showFullScreen();
+    mnClose_->setText("Close");
+  }
+  mnFullScreen_->setChecked(isFullScreen());
+}
+
+void TFViewer::mnLogClick() {
+  if (!logWindow) {
+    logWindow = new TFViewer(vkLog, this);
+    logWindow->menuBar()->hide();
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    logWindow->setGeometry(0, std::max(0, screen.height() - 432), 400, 480);
+  }
+  logWindow->show();
+  logWindow->raise();
+  logWindow->logView_->Poll();
+}
+
+void TFViewer::mnClearLogClick() {
+  ClearLogStream();
+  if (logWindow) logWindow->logView_->Poll();
+}
+
+void TFViewer::mnCvtAutoClick() {
+  uint32_t mask = autoCvt_;
+  if (TFAutoCvts::Execute(this, mask)) SetAutoCvt(mask);
+}
+
+void TFViewer::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+    if (editMode_) SetEditMode(false);
+    else if (isFullScreen()) mnFullScreenClick();
+    else if (simpleClose_) close();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TFViewer::closeEvent(QCloseEvent* event) {
+  if (kind_ != vkLog && !askStoreChanges()) {
+    event->ignore();
+    return;
+  }
+  if (kind_ == vkMain && !simpleClose_ && isVisible() &&
+      YesNoDlg("Really close the viewer?") != mrYes) {
+    event->ignore();
+    return;
+  }
+  if (kind_ == vkMain) writeSettings();
+  if (kind_ == vkLog) ClearLogStream();
+  event->accept();
+}

@@ -1,0 +1,44 @@
+// scrivel: the viewer. --help and --version are answered before any window
+// library starts, so they work without a display.
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files/SimpleRegIniFile.h"
+#include "platform/QtMessageDialogs.h"
+#include "viewer/UFileViewer.h"
+#include "viewer/ViewerCommandLine.h"
+
+int main(int argc, char* argv[]) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const auto lastFile = [] {
+    try {
+      return TSimpleRegIniFile(kViewerRegistryKey).ReadString("Default", "LastFile", "");
+    } catch (...) {
+      return std::string();
+    }
+  };
+  const TViewerOptions options = ParseViewerCommandLine(args, lastFile);
+  if (options.Help) {
+    std::fputs(ViewerUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("scrivel %s\n", QUILL_VERSION);
+    return 0;
+  }
+  if (options.Diff && (options.DiffFiles.size() < 2 || options.DiffFiles[0].empty() || options.DiffFiles[1].empty())) {
+    std::fputs("Syntax:  scrivel -diff FileName1 FileName2\n", stderr);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  app.setApplicationName("scrivel");
+  InstallQtMessageSink();
+  TFViewer viewer;
+  const int exitCode = viewer.Start(options);
+  if (exitCode >= 0) return exitCode;
+  viewer.show();
+  return app.exec();
+}
