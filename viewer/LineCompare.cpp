@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/CodePage.h"
@@ -73,11 +73,13 @@ public:
     if (sa_ < se_ && da_ < de_) {
       countMiddle();
       selectCandidates();
+      srcCount_ = {};
+      dstCount_ = {};
       makeConsistent();
       growMatches();
     }
     std::vector<TMerged> merged = merge();
-    merged = joinNeighbours(merged);
+    joinNeighbours(merged);
     alignTail(merged);
     merged = alignRuns(merged);
     return flagsOf(merged);
@@ -88,31 +90,75 @@ private:
     int32_t src, dst, run;
   };
 
+  // The text a line is compared by. Trimming keeps a part of the line and
+  // upper-casing is folded into hashing and comparing, so only a normalizer
+  // or blank removal needs a copy (kept in normalized_).
+  std::string_view keyOf(int32_t line) const {
+    if (!normalized_.empty()) return normalized_[line];
+    std::string_view text = line < int32_t(ns_) ? r_.Source[line] : r_.Destination[line - ns_];
+    if (r_.Flags & lcTrimBlanks) {
+      auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+      while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+      while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    }
+    return text;
+  }
+
+  // Numbers every line of both sides by its compared text, through an open
+  // hash table that holds for each number only one line that has it.
   void numberLines() {
-    std::unordered_map<std::string_view, int32_t> numbers;
-    std::deque<std::string> texts;  // normalized texts that differ from their line
-    std::string normalized;
-    bool identity = r_.Flags == 0 && !r_.Normalizer;
-    auto number = [&](std::string_view line) -> int32_t {
-      std::string_view key = line;
-      if (!identity) {
-        NormalizeInto(normalized, line, r_.Flags, r_.Normalizer);
-        key = normalized;
-      }
-      auto found = numbers.find(key);
-      if (found != numbers.end()) return found->second;
-      // The key must outlive the buffer it was normalized into.
-      key = key == line ? line : std::string_view(texts.emplace_back(key));
-      int32_t id = static_cast<int32_t>(numbers.size());
-      numbers.emplace(key, id);
-      if (key.empty()) emptyId_ = id;
-      return id;
+    size_t lines = ns_ + nd_;
+    if (r_.Normalizer || (r_.Flags & lcRemoveBlanks)) {
+      auto flags = uint8_t(r_.Flags & ~lcIgnoreCase);
+      normalized_.reserve(lines);
+      for (std::string_view line : r_.Source) normalized_.push_back(NormalizeLine(line, flags, r_.Normalizer));
+      for (std::string_view line : r_.Destination) normalized_.push_back(NormalizeLine(line, flags, r_.Normalizer));
+    }
+    const unsigned char* fold = (r_.Flags & lcIgnoreCase) ? AnsiCodePage().UpperTable().data() : nullptr;
+    auto hashOf = [fold](std::string_view text) {
+      uint64_t h = 14695981039346656037u;
+      for (unsigned char c : text) h = (h ^ (fold ? fold[c] : c)) * 1099511628211u;
+      return uint32_t(h ^ (h >> 32));
     };
+    auto equal = [fold](std::string_view a, std::string_view b) {
+      if (a.size() != b.size()) return false;
+      if (!fold) return a == b;
+      for (size_t k = 0; k < a.size(); ++k)
+        if (fold[static_cast<unsigned char>(a[k])] != fold[static_cast<unsigned char>(b[k])]) return false;
+      return true;
+    };
+    size_t capacity = 16;
+    while (capacity < 2 * lines) capacity <<= 1;
+    std::vector<uint32_t> slots(capacity, 0);  // 1 + a number, 0 for free
+    std::vector<int32_t> firstLine;            // by number
+    std::vector<uint32_t> hashes;              // by number
     srcId_.resize(ns_);
     dstId_.resize(nd_);
-    for (size_t i = 0; i < ns_; ++i) srcId_[i] = number(r_.Source[i]);
-    for (size_t j = 0; j < nd_; ++j) dstId_[j] = number(r_.Destination[j]);
-    idCount_ = numbers.size();
+    for (size_t line = 0; line < lines; ++line) {
+      std::string_view key = keyOf(int32_t(line));
+      uint32_t hash = hashOf(key);
+      size_t slot = hash & (capacity - 1);
+      int32_t id;
+      for (;; slot = (slot + 1) & (capacity - 1)) {
+        if (slots[slot] == 0) {
+          id = int32_t(firstLine.size());
+          slots[slot] = uint32_t(id) + 1;
+          firstLine.push_back(int32_t(line));
+          hashes.push_back(hash);
+          if (key.empty()) emptyId_ = id;
+          break;
+        }
+        int32_t candidate = int32_t(slots[slot] - 1);
+        if (hashes[candidate] == hash && equal(keyOf(firstLine[candidate]), key)) {
+          id = candidate;
+          break;
+        }
+      }
+      (line < ns_ ? srcId_[line] : dstId_[line - ns_]) = id;
+    }
+    idCount_ = firstLine.size();
+    normalized_.clear();
+    normalized_.shrink_to_fit();
   }
 
   void pair(size_t s, size_t d) {
@@ -324,22 +370,21 @@ private:
 
   // An inserted and a deleted line with equal texts next to each other
   // become one paired line.
-  std::vector<TMerged> joinNeighbours(const std::vector<TMerged>& in) const {
-    std::vector<TMerged> out;
-    out.reserve(in.size());
-    for (size_t k = 0; k < in.size(); ++k) {
-      TKind kind = KindOf(in[k]);
-      if (kind != TKind::Paired && k + 1 < in.size()) {
-        TKind next = KindOf(in[k + 1]);
-        if (next != TKind::Paired && next != kind && idOf(in[k]) == idOf(in[k + 1])) {
-          out.push_back(Join(in[k], in[k + 1], in[k].moved));
+  void joinNeighbours(std::vector<TMerged>& list) const {
+    size_t kept = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+      TKind kind = KindOf(list[k]);
+      if (kind != TKind::Paired && k + 1 < list.size()) {
+        TKind next = KindOf(list[k + 1]);
+        if (next != TKind::Paired && next != kind && idOf(list[k]) == idOf(list[k + 1])) {
+          list[kept++] = Join(list[k], list[k + 1], list[k].moved);
           ++k;
           continue;
         }
       }
-      out.push_back(in[k]);
+      list[kept++] = list[k];
     }
-    return out;
+    list.resize(kept);
   }
 
   // When the list ends in inserted (or deleted) lines standing below lines
@@ -379,13 +424,18 @@ private:
   // is appended to `done` in order.
   size_t alignPair(const std::vector<TMerged>& in, size_t e, size_t e1, size_t l, size_t l1,
                    std::vector<TMerged>& done) const {
-    // Later-run positions by text, and by the index of the line.
-    std::unordered_map<int32_t, std::vector<int32_t>> byText;
-    std::unordered_map<int32_t, int32_t> byIndex;
+    // Later-run positions sorted by text number, and by line index; each
+    // entry is (key, position), so equal keys list their positions in order.
+    using TEntry = std::pair<int32_t, int32_t>;
+    std::vector<TEntry> byText, byIndex;
+    byText.reserve(l1 - l);
+    byIndex.reserve(l1 - l);
     for (size_t t = l; t < l1; ++t) {
-      byText[idOf(in[t])].push_back(int32_t(t));
-      byIndex[in[t].src >= 0 ? in[t].src : in[t].dst] = int32_t(t);
+      byText.emplace_back(idOf(in[t]), int32_t(t));
+      byIndex.emplace_back(in[t].src >= 0 ? in[t].src : in[t].dst, int32_t(t));
     }
+    std::sort(byText.begin(), byText.end());
+    std::sort(byIndex.begin(), byIndex.end());
     auto stretch = [&](size_t s, size_t t) {
       size_t k = 0;
       while (s + k < e1 && t + k < l1 && idOf(in[s + k]) == idOf(in[t + k])) ++k;
@@ -406,8 +456,8 @@ private:
       for (size_t s = e; s < e1 && foundS == e1; ++s) {
         int32_t partner = in[s].dst < 0 ? srcPartner_[in[s].src] : dstPartner_[in[s].dst];
         if (partner >= 0) {
-          auto it = byIndex.find(partner);
-          if (it != byIndex.end() && size_t(it->second) >= l) {
+          auto it = std::lower_bound(byIndex.begin(), byIndex.end(), TEntry{partner, 0});
+          if (it != byIndex.end() && it->first == partner && size_t(it->second) >= l) {
             foundS = s;
             foundT = size_t(it->second);
             length = std::max<size_t>(1, stretch(s, foundT));
@@ -415,13 +465,11 @@ private:
             break;
           }
         }
-        auto it = byText.find(idOf(in[s]));
-        if (it == byText.end()) continue;
-        const std::vector<int32_t>& positions = it->second;
+        int32_t id = idOf(in[s]);
         size_t coveredTo = 0, examined = 0;
-        for (auto p = std::lower_bound(positions.begin(), positions.end(), int32_t(l));
-             p != positions.end() && examined < kMaxExamined; ++p, ++examined) {
-          size_t t = size_t(*p);
+        for (auto p = std::lower_bound(byText.begin(), byText.end(), TEntry{id, int32_t(l)});
+             p != byText.end() && p->first == id && examined < kMaxExamined; ++p, ++examined) {
+          size_t t = size_t(p->second);
           // A start inside a stretch already measured gives a shorter one.
           if (t < coveredTo || !rawEqual(in[s], in[t])) continue;
           size_t k = stretch(s, t);
@@ -455,32 +503,32 @@ private:
   // Going backwards, aligns every run of inserted lines standing next to a
   // run of deleted lines (either order).
   std::vector<TMerged> alignRuns(const std::vector<TMerged>& in) const {
-    std::vector<std::vector<TMerged>> pieces;  // in reverse order
+    std::vector<TMerged> reversed;  // the finished pieces, last line first
+    reversed.reserve(in.size());
+    auto finish = [&](auto from, auto to) {
+      reversed.insert(reversed.end(), std::make_reverse_iterator(to), std::make_reverse_iterator(from));
+    };
     size_t pos = in.size();
     while (pos > 0) {
       TKind kind = KindOf(in[pos - 1]);
       size_t runStart = pos - 1;
       while (runStart > 0 && KindOf(in[runStart - 1]) == kind) --runStart;
       if (kind == TKind::Paired || runStart == 0 || KindOf(in[runStart - 1]) == TKind::Paired) {
-        pieces.emplace_back(in.begin() + runStart, in.begin() + pos);
+        finish(in.begin() + runStart, in.begin() + pos);
         pos = runStart;
         continue;
       }
       size_t earlierStart = runStart - 1;
       while (earlierStart > 0 && KindOf(in[earlierStart - 1]) == KindOf(in[runStart - 1])) --earlierStart;
-      std::vector<TMerged> done;
-      size_t pending = alignPair(in, earlierStart, runStart, runStart, pos, done);
-      pieces.push_back(std::move(done));
+      // The earlier lines that matched nothing stay: they are the later run
+      // of the next pair.
+      size_t mark = reversed.size();
+      size_t pending = alignPair(in, earlierStart, runStart, runStart, pos, reversed);
+      std::reverse(reversed.begin() + mark, reversed.end());
       pos = earlierStart + pending;
-      if (pending == runStart - earlierStart) {
-        // Nothing matched: the earlier run is the later run of the next pair.
-        continue;
-      }
     }
-    std::vector<TMerged> out;
-    out.reserve(in.size());
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) out.insert(out.end(), piece->begin(), piece->end());
-    return out;
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
   }
 
   std::vector<uint32_t> flagsOf(const std::vector<TMerged>& merged) const {
@@ -508,6 +556,7 @@ private:
   int32_t emptyId_ = kNone;
   std::vector<int32_t> srcPartner_, dstPartner_;
   std::vector<uint32_t> srcCount_, dstCount_;
+  std::vector<std::string> normalized_;  // by line, source first; only while numbering
   size_t sa_ = 0, se_ = 0, da_ = 0, de_ = 0;
 };
 
