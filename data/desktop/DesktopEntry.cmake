@@ -23,6 +23,9 @@ function(quill_exec_argument path out)
 endfunction()
 
 function(quill_install_desktop_entry template program folder work)
+  # A relative --prefix is taken from the folder the install runs in, as the
+  # installed files are.
+  get_filename_component(program "${program}" ABSOLUTE)
   quill_exec_argument("${program}" QUILL_EXEC)
   get_filename_component(name "${template}" NAME_WLE)
   set(written "${work}/${name}")
