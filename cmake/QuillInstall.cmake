@@ -45,7 +45,7 @@ foreach(program IN ITEMS quillpad scrivel)
       \"\${CMAKE_INSTALL_PREFIX}/share/applications\"
       \"${CMAKE_BINARY_DIR}/desktop-entries\")")
   install(FILES ${QUILL_DESKTOP_DIR}/icons/${program}.svg DESTINATION share/icons/hicolor/scalable/apps)
-  file(GLOB sizes RELATIVE ${QUILL_DESKTOP_DIR}/icons ${QUILL_DESKTOP_DIR}/icons/*x*)
+  file(GLOB sizes LIST_DIRECTORIES true RELATIVE ${QUILL_DESKTOP_DIR}/icons ${QUILL_DESKTOP_DIR}/icons/[0-9]*x[0-9]*)
   foreach(size IN LISTS sizes)
     install(FILES ${QUILL_DESKTOP_DIR}/icons/${size}/${program}.png DESTINATION share/icons/hicolor/${size}/apps)
   endforeach()
