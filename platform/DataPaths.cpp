@@ -12,8 +12,8 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-// The install prefix a program in programFolder belongs to, if it sits where
-// the install rules put programs.
+// The install prefix of a program in programFolder, were it installed: the
+// parent of <prefix>/bin, the grandparent of <prefix>/libexec/quill.
 fs::path installPrefixOf(const fs::path& programFolder) {
   const fs::path helperFolder(kInstalledHelperFolder);
   fs::path prefix = programFolder;
