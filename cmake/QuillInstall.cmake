@@ -6,8 +6,8 @@
 #                                        <prefix>/share/icons/hicolor.
 # The programs find their data relative to their own folder, by the folder
 # names in platform/DataPaths.h; these folders are therefore fixed here and
-# do not follow CMAKE_INSTALL_BINDIR and its kind. Programs whose folder has
-# no target in this build are skipped.
+# do not follow CMAKE_INSTALL_BINDIR and its kind. A program this build has
+# no target for (a build without Qt has no window programs) is skipped.
 
 set(QUILL_INSTALL_DATA_DIR share/quill)
 set(QUILL_INSTALL_HELPER_DIR libexec/quill)
@@ -22,8 +22,9 @@ if(TARGET quillpad-window)
   install(TARGETS quillpad-window RUNTIME DESTINATION ${QUILL_INSTALL_HELPER_DIR})
 endif()
 
-# Everything under data/ is shipped except hidden files, the generators of its files and
-# the desktop integration, which goes to the freedesktop folders below.
+# Everything under data/ is shipped except hidden files, the generators of
+# its files and the desktop integration, which goes to the freedesktop
+# folders below.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/
   DESTINATION ${QUILL_INSTALL_DATA_DIR}
   PATTERN desktop EXCLUDE
