@@ -9,9 +9,12 @@ trap 'rm -rf "$work"' EXIT
 "$bench" --write-pairs "$work"
 "$bench"
 echo
+# diff --minimal takes minutes on the pairs with many changes; it is timed
+# on the 1 % pair only.
+run_diff() {
+  /usr/bin/time -q -f "diff $1 $2: %e s, %M KB peak" diff $1 -i -b "$work/$2.a" "$work/$2.b" > /dev/null || true
+}
 for pair in one_percent half nothing_common repeated_10k; do
-  for options in "" "--minimal"; do
-    /usr/bin/time -f "diff $options $pair: %e s, %M KB peak" \
-      diff $options -i -b "$work/$pair.a" "$work/$pair.b" > /dev/null || true
-  done
+  run_diff "" $pair
 done
+run_diff --minimal one_percent
