@@ -302,6 +302,12 @@ bool TFViewer::LoadFile(const std::string& fileName) {
   }
   if (viewMode_ == vmText && !readFailed_ && (autoCvt_ & acUnicode) && TUnicodeConvert::Accepts(fileName_, *bytes)) {
     unicode_ = std::make_unique<TUnicodeConvert>();
+    // An odd last byte is no character: it is kept aside and stored back as it was.
+    oddTail_.clear();
+    if (bytes->size() % 2 != 0) {
+      oddTail_ = bytes->substr(bytes->size() - 1);
+      bytes->pop_back();
+    }
     unicode_->Decode(*bytes, nullptr);
     converted_ |= cfUnicode;
   }
@@ -526,6 +532,7 @@ bool TFViewer::StoreFile(const std::string& target) {
         bytes = shown;
         unicode_->Encode(bytes, nullptr);
       }
+      bytes += oddTail_;
     }
   }
   const TFileStamp existing = TFileStamp::Of(name);

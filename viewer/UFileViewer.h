@@ -135,6 +135,7 @@ private:
   uint32_t converted_ = 0;
   uint32_t autoCvt_ = acAll;
   std::unique_ptr<TUnicodeConvert> unicode_;
+  std::string oddTail_;  // the odd last byte of a UTF-16 file
   bool changedOnDisk_ = false;
   bool pasStrings_ = false;
   bool scrollBottom_ = false;

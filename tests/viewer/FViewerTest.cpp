@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "files/SimpleRegIniFile.h"
 #include "platform/FileStamp.h"
 #include "platform/MessageDialogs.h"
 #include "tests/common/QtTestApp.h"
@@ -56,6 +57,38 @@ TEST_F(ViewerFixture, Utf16FilesStoreBackByteForByte) {
     ASSERT_TRUE(viewer.StoreFile());
     EXPECT_EQ(std::system(("cmp -s '" + file + "' '" + original + "'").c_str()), 0) << order;
   }
+}
+
+TEST_F(ViewerFixture, Utf16WithAnOddLastByteKeepsIt) {
+  const std::string file = dir / "odd.txt";
+  const std::string bytes("\xff\xfe" "a\0b\0" "c", 7);
+  WriteTestFile(file, bytes);
+  TFViewer viewer;
+  viewer.SetAutoCvt(acAll & ~acAskStoreConverted);
+  ASSERT_TRUE(viewer.LoadFile(file));
+  sink.QueueAnswer(mrYes);  // a note about the odd byte may ask
+  ASSERT_TRUE(viewer.StoreFile());
+  EXPECT_EQ(ReadTestFile(file), bytes);
+}
+
+TEST_F(ViewerFixture, DumpCommandGetsTheFileAsOneArgumentAndKeepsOtherPercents) {
+  const std::string file = dir / "two words.exe";
+  WriteTestFile(file, "MZ");
+  TSimpleRegIniFile(kViewerRegistryKey).WriteString("Default", "DumpCmd", "echo [%s] 100% %d");
+  TFViewer viewer;
+  TViewerOptions options;
+  options.FileName = file;
+  options.Mode = vmDump;
+  viewer.Start(options);
+  EXPECT_EQ(viewer.ShownText(), "[" + file + "] 100% %d\n");
+  EXPECT_EQ(viewer.ConvertedFlags() & cfDump, cfDump);
+  // "-dump" on a file that is no image shows it as text.
+  WriteTestFile(file, "plain");
+  options.DumpDetectPending = true;
+  TFViewer second;
+  second.Start(options);
+  EXPECT_EQ(second.ViewMode(), vmText);
+  EXPECT_EQ(second.ShownText(), "plain");
 }
 
 TEST_F(ViewerFixture, LostCharactersAreAskedAboutBeforeStoring) {
