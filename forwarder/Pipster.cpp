@@ -90,9 +90,33 @@ std::array<bool, 256> OemBytesWithoutAnsi() {
   return lossy;
 }
 
+// Moves standard input into fd inside the kernel, without copying through
+// our memory: splice from a pipe, copy_file_range from a file. Answers
+// false, before anything moved, when the input allows neither.
+bool CopyInKernel(int fd) {
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) != 0) return false;
+  bool pipe = S_ISFIFO(st.st_mode);
+  if (!pipe && !S_ISREG(st.st_mode)) return false;
+  bool moved = false;
+  for (;;) {
+    ssize_t n = pipe ? ::splice(STDIN_FILENO, nullptr, fd, nullptr, kCopyBlock, SPLICE_F_MOVE)
+                     : ::copy_file_range(STDIN_FILENO, nullptr, fd, nullptr, kCopyBlock, 0);
+    if (n > 0) {
+      moved = true;
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (!moved && (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)) return false;
+    throw EStreamError("Cannot write the temporary file: " + SysErrorMessage(errno));
+  }
+}
+
 // Copies all of standard input into fd; answers the number of bytes the
 // DOS conversion could not carry over exactly.
 size_t CopyInput(int fd, bool dosConvert) {
+  if (!dosConvert && CopyInKernel(fd)) return 0;
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   std::array<bool, 256> lossy{};
   if (dosConvert) lossy = OemBytesWithoutAnsi();

@@ -126,6 +126,16 @@ TEST_F(PipsterProgram, PipedBytesReachTheViewerInATemporaryFileItDeletes) {
   EXPECT_TRUE(TempFolderEntries().empty());
 }
 
+TEST_F(PipsterProgram, InputRedirectedFromAFileArrivesWhole) {
+  InstallStandInViewer();
+  std::string input = RandomBytes(5 * 65536 + 17);
+  WriteFile(root_ / "input.bin", input);
+  TRun run = Run({}, "", "exec < input.bin;");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ViewerArguments();
+  EXPECT_TRUE(ReadFile(bin_ / "record.file") == input);
+}
+
 TEST_F(PipsterProgram, EmptyInputStillStartsTheViewer) {
   InstallStandInViewer();
   TRun run = Run({}, "");
@@ -195,7 +205,10 @@ TEST_F(PipsterProgram, FailuresExitOneAndLeaveNoTemporaryFile) {
       // A file-size limit makes the copy fail part way: never show a
       // truncated input as the whole.
       {"write fails", true, "ulimit -f 16;", "Error: Cannot write the temporary file"},
+      {"write fails, input from a file", true, "exec < big.bin; ulimit -f 16;",
+       "Error: Cannot write the temporary file"},
   };
+  WriteFile(root_ / "big.bin", RandomBytes(200000));
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.viewer) InstallStandInViewer();
