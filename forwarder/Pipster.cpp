@@ -54,9 +54,16 @@ void DeleteTempAndDie(int signal) {
   ::raise(signal);
 }
 
-void GuardTempFile(const std::string& name) {
-  std::snprintf(gTempName, sizeof gTempName, "%s", name.c_str());
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Makes a new temporary file whose name the signal handlers know: the
+// signals are held while the file is made, so none ends the program with
+// the file on disk and its name not yet recorded.
+std::string MakeGuardedTempFile() {
+  sigset_t ending, previous;
+  ::sigemptyset(&ending);
+  for (int signal : kEndingSignals) {
+    ::sigaddset(&ending, signal);
     struct sigaction action {};
     action.sa_handler = DeleteTempAndDie;
     ::sigemptyset(&action.sa_mask);
@@ -64,6 +71,17 @@ void GuardTempFile(const std::string& name) {
   }
   // Past a file-size limit a write reports EFBIG instead of killing us.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::sigprocmask(SIG_BLOCK, &ending, &previous);
+  std::string name;
+  try {
+    name = GetTempFileEx(kTempPrefix);
+    std::snprintf(gTempName, sizeof gTempName, "%s", name.c_str());
+  } catch (...) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return name;
 }
 
 void ReleaseTempFile(bool remove) {
@@ -159,11 +177,10 @@ int ShowInput(const std::string& programName, const TPipsterOptions& options) {
   if (::isatty(STDIN_FILENO)) return Fail(programName, "Cannot read console!");
   std::string tempName;
   try {
-    tempName = GetTempFileEx(kTempPrefix);
+    tempName = MakeGuardedTempFile();
   } catch (const Exception& e) {
     return Fail(programName, e.Message());
   }
-  GuardTempFile(tempName);
   try {
     // mkstemp made the file with mode 0600 in a folder where nobody else
     // may replace it; O_NOFOLLOW guards against a link put in its place.

@@ -3,6 +3,8 @@
 // mode and bytes of the file it was given, and deletes the file when told
 // "-delfile", as the viewer does.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -220,6 +222,35 @@ TEST_F(PipsterProgram, FailuresExitOneAndLeaveNoTemporaryFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(bin_ / "record.args"));
   }
+}
+
+TEST_F(PipsterProgram, TerminalInputIsRefused) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  InstallStandInViewer();
+  TRun run = Run({}, "", std::string("exec < ") + ::ptsname(master) + ";");
+  ::close(master);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("Error: Cannot read console!"), std::string::npos) << run.errors;
+  EXPECT_TRUE(TempFolderEntries().empty());
+}
+
+TEST_F(PipsterProgram, InterruptedCopyDeletesTheTemporaryFile) {
+  InstallStandInViewer();
+  TProcessOptions options;
+  options.Arguments = {"env", "TMPDIR=" + temp_.string(), (bin_ / "pipster").string()};
+  options.Input = TChildInput::Pipe;
+  TProcessRunner runner(options);
+  runner.Start();
+  // The input stays open: pipster waits in the copy with its file made.
+  for (int i = 0; i < 1000 && TempFolderEntries().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(TempFolderEntries().size(), 1u);
+  ::kill(runner.Pid(), SIGINT);
+  runner.Wait(10000);
+  EXPECT_EQ(runner.ExitCode(), 128 + SIGINT);
+  EXPECT_TRUE(TempFolderEntries().empty());
+  EXPECT_FALSE(fs::exists(bin_ / "record.args"));
 }
 
 TEST_F(PipsterProgram, HelpGoesToStandardOutput) {
