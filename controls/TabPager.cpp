@@ -9,6 +9,7 @@
 namespace {
 // The extra room of a bold caption: 2 pixels on each side.
 constexpr int kBoldWidening = 4;
+constexpr int kTabTextMargin = 4;
 }  // namespace
 
 TBoldTabBar::TBoldTabBar(QWidget* parent) : QTabBar(parent) {
@@ -38,6 +39,8 @@ bool TBoldTabBar::TabBold(int index) const { return tabData(index).toBool(); }
 
 QSize TBoldTabBar::tabSizeHint(int index) const {
   QSize size = QTabBar::tabSizeHint(index);
+  // Tabs are as high as the text "Wg" of the tab font, plus 4 pixels.
+  size.setHeight(QFontMetrics(font()).boundingRect("Wg").height() + kTabTextMargin);
   if (TabBold(index)) {
     QFontMetrics plain(font()), bold(boldFont());
     size.rwidth() += bold.horizontalAdvance(tabText(index)) - plain.horizontalAdvance(tabText(index)) + kBoldWidening;
@@ -46,6 +49,12 @@ QSize TBoldTabBar::tabSizeHint(int index) const {
 }
 
 QSize TBoldTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
+
+void TBoldTabBar::changeEvent(QEvent* event) {
+  // A new font (the system's fonts changed) gives the tabs a new height.
+  if (event->type() == QEvent::FontChange) updateGeometry();
+  QTabBar::changeEvent(event);
+}
 
 void TBoldTabBar::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);

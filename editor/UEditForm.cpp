@@ -36,6 +36,7 @@
 #include "platform/SingleInstance.h"
 #include "editor/UEditFrame.h"
 #include "textbuf/TextEditor.h"
+#include "view/GutterOptions.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ std::string baseName(const std::string& path) {
 
 constexpr uint32_t kSerialLimit = 0x1000000;
 constexpr int kMruEntries = 40;
+constexpr int kShownGutterWidth = 16;
+constexpr int kMinWindowSide = 100;
+// A light tint of the window colour behind the caret's line.
+constexpr TColor kCursorLineColor = 0x00F0FFFF;
 
 }  // namespace
 
@@ -83,7 +88,17 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
   pager_->OnChanged = [this](int index) { pageChanged(index); };
   createStatusBar();
   createMenus();
+  pager_->OnTabContextMenu = [this](int index, const QPoint& at) {
+    // The tab's document's own pop-up menu, shown over its tab.
+    auto* page = static_cast<TEditTabPage*>(pager_->Page(index));
+    if (!page || !page->View) return false;
+    page->View->Frame()->Pup()->popup(at);
+    return true;
+  };
+  ApplySystemFonts();
+  resize(900, 650);
   loadSettings();
+  RestoreWindowPlacement();
   try {
     fileMru_.Load(*mruStore_);
   } catch (const std::exception&) {
@@ -142,6 +157,11 @@ void TFEditForm::createMenus() {
   connect(addItem(file, "mnOpen", "&Open...", QKeySequence("Ctrl+O")), &QAction::triggered, this, &TFEditForm::mnOpenClick);
   mnReOpen_ = file->addMenu("&Re-open");
   mnReOpen_->setObjectName("mnReOpen");
+  mnReOpenSelect_ = new QAction("Select...", this);
+  mnReOpenSelect_->setObjectName("mnReOpenSelect");
+  mnReOpenSelect_->setShortcut(QKeySequence("Ctrl+Alt+O"));
+  addAction(mnReOpenSelect_);
+  connect(mnReOpenSelect_, &QAction::triggered, this, &TFEditForm::mnReOpenSelectClick);
   connect(addItem(file, "mnReLoad", "Re&load", QKeySequence("Ctrl+Alt+R")), &QAction::triggered, this, &TFEditForm::mnReLoadClick);
   mnSave_ = addItem(file, "mnSave", "&Save", QKeySequence("Ctrl+S"));
   connect(mnSave_, &QAction::triggered, this, &TFEditForm::mnSaveClick);
@@ -187,6 +207,31 @@ void TFEditForm::createMenus() {
   mnStoreWin_ = addItem(options, "mnStoreWin", "Store &window state");
   mnStoreWin_->setCheckable(true);
   mnStoreWin_->setChecked(true);
+  mnStdDialog_ = addItem(options, "mnStdDialog", "Standard file &dialog");
+  mnStdDialog_->setCheckable(true);
+  mnStdDialog_->setChecked(true);
+  connect(mnStdDialog_, &QAction::toggled, this, [this](bool on) { storeToggle("bnStdFileDialog", on); });
+  mnGutter_ = addItem(options, "mnGutter", "Show &gutter");
+  mnGutter_->setCheckable(true);
+  mnShowCurLine_ = addItem(options, "mnShowCurLine", "Show cursor line");
+  mnShowCurLine_->setCheckable(true);
+  auto applyToAll = [this] {
+    for (TEditTabPage* page : Pages())
+      if (page->View) applyViewToggles(page->View);
+    for (TSimpleForm* window : DetachedWindows()) applyViewToggles(window->View());
+  };
+  connect(mnGutter_, &QAction::toggled, this, [this, applyToAll](bool on) {
+    storeToggle("bnShowGutter", on);
+    applyToAll();
+  });
+  connect(mnShowCurLine_, &QAction::toggled, this, [this, applyToAll](bool on) {
+    try {
+      settings_->WriteInteger(kEditFrameSection, "ShowCurLine", on ? 1 : 0);
+    } catch (const std::exception& e) {
+      WarnDlg("Cannot store the setting \"%s\": %s", {std::string("ShowCurLine"), std::string(e.what())});
+    }
+    applyToAll();
+  });
   QMenu* dates = options->addMenu("File-date &mode");
   dates->setObjectName("mnuFileDates");
   auto* group = new QActionGroup(this);
@@ -219,8 +264,7 @@ void TFEditForm::createMenus() {
           &TFEditForm::mnTabsOrderClick);
   connect(addItem(workspace, "mnScratch", "Scratch-Pad"), &QAction::triggered, this, &TFEditForm::mnScratchClick);
 
-  QMenu* help = own(80, "&?", "mnHelp");
-  connect(addItem(help, "mnAbout", "&About..."), &QAction::triggered, this, &TFEditForm::mnAboutClick);
+  createSpecialMenu();
 }
 
 // ---------------------------------------------------------------- settings
@@ -230,9 +274,13 @@ void TFEditForm::loadSettings() {
     std::string text = settings_->ReadString(kEditFrameSection, "EditFont", "");
     fontStored_ = !text.empty();
     if (fontStored_) font_ = ParseFontText(text, font_);
-    QSignalBlocker highlight(mnUseHighlight_), overwrite(mnConfirmOver_);
+    QSignalBlocker highlight(mnUseHighlight_), overwrite(mnConfirmOver_), dialog(mnStdDialog_), gutter(mnGutter_),
+        curLine(mnShowCurLine_);
     mnUseHighlight_->setChecked(readToggle("bnUseHighlighting", "UseHighlighting", true));
     mnConfirmOver_->setChecked(readToggle("bnConfirmOverwrite", "ConfirmOverwrite", false));
+    mnStdDialog_->setChecked(readToggle("bnStdFileDialog", "StdFileDialog", true));
+    mnGutter_->setChecked(readToggle("bnShowGutter", "ShowGutter", false));
+    mnShowCurLine_->setChecked(settings_->ReadInteger(kEditFrameSection, "ShowCurLine", 0) != 0);
   } catch (const std::exception&) {
     // Unreadable settings leave the defaults.
   }
@@ -261,6 +309,65 @@ void TFEditForm::saveSettings() {
     // A settings file that cannot be written must not keep the window open.
     std::fprintf(stderr, "quillpad: cannot store the settings: %s\n", e.what());
   }
+}
+
+void TFEditForm::applyViewToggles(TDocumentView* view) {
+  TTextEditor* editor = view->Editor();
+  // The gutter shows the numbered bookmarks in a strip wide enough for them;
+  // off, the frame's own width (its select bar) stays.
+  editor->Gutter()->SetShowBookmarks(mnGutter_->isChecked());
+  if (mnGutter_->isChecked()) editor->Gutter()->SetWidth(std::max(editor->Gutter()->Width(), kShownGutterWidth));
+  editor->SetCurLineColor(mnShowCurLine_->isChecked() ? kCursorLineColor : editor->Color());
+}
+
+void TFEditForm::StoreWindowPlacement() {
+  // Full screen and a workspace keep their own bounds; "Store window state"
+  // off keeps what was stored before.
+  if (!mnStoreWin_->isChecked() || fullScreen_) return;
+  QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  try {
+    settings_->WriteString(kEditFrameSection, kWindowPlacementKey,
+                           FromQString(QString("%1,%2,%3,%4,%5")
+                                           .arg(bounds.x())
+                                           .arg(bounds.y())
+                                           .arg(bounds.width())
+                                           .arg(bounds.height())
+                                           .arg(isMaximized() ? 1 : 0)));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillpad: cannot store the window placement: %s\n", e.what());
+  }
+}
+
+void TFEditForm::RestoreWindowPlacement() {
+  std::string text;
+  try {
+    text = settings_->ReadString(kEditFrameSection, kWindowPlacementKey, "");
+  } catch (const std::exception&) {
+    return;
+  }
+  QStringList fields = ToQString(text).split(',');
+  if (fields.size() != 5) return;
+  int values[5];
+  for (int i = 0; i < 5; ++i) {
+    bool ok = false;
+    values[i] = fields[i].trimmed().toInt(&ok);
+    if (!ok) return;
+  }
+  QRect bounds(values[0], values[1], values[2], values[3]);
+  // A rectangle off every screen (a monitor gone) or of no size is not used.
+  QRect desktop;
+  for (QScreen* screen : QGuiApplication::screens()) desktop |= screen->availableGeometry();
+  if (bounds.width() < kMinWindowSide || bounds.height() < kMinWindowSide) return;
+  if (!desktop.isEmpty() && !desktop.intersects(bounds)) return;
+  setGeometry(bounds);
+  if (values[4]) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFEditForm::ApplySystemFonts() {
+  QFont general = QApplication::font();
+  pager_->TabBar()->setFont(QApplication::font(pager_->TabBar()));
+  status_->setFont(general);
+  pager_->TabBar()->updateGeometry();
 }
 
 void TFEditForm::applyFont() {
@@ -316,6 +423,7 @@ TDocumentView* TFEditForm::makeView() {
   QFont font(ToQString(font_.Name), font_.Size);
   font.setStyleHint(QFont::Monospace);
   view->Editor()->setFont(font);
+  applyViewToggles(view);
   view->OnModifiedChanged = [this, view] {
     if (TEditTabPage* page = pageOf(view)) refreshTab(page);
     refreshTitle();
@@ -515,6 +623,21 @@ void TFEditForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ApplicationFontChange && watched == this) ApplySystemFonts();
+  // Alt+0 comes before the menus' shortcuts: the list of the program's windows.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier &&
+        watched->isWidgetType() && QApplication::activeWindow() && static_cast<QWidget*>(watched)->window() == QApplication::activeWindow()) {
+      if (event->type() == QEvent::KeyPress) {
+        QMenu* menu = MakeWindowListMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(QApplication::activeWindow()->geometry().topLeft());
+      }
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && fullScreen_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
     SetFullScreen(false);
@@ -574,6 +697,7 @@ void TFEditForm::closeEvent(QCloseEvent* event) {
     }
   }
   saveSettings();
+  StoreWindowPlacement();
   for (TSimpleForm* window : DetachedWindows()) window->close();
   event->accept();
 }

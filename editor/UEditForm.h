@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,22 @@ public:
   // A save dialog's answer in tests; empty means the real dialog.
   std::function<std::string(const std::string& current)> AskSaveName;
   std::function<std::vector<std::string>()> AskOpenNames;
+  // The keyboard's Shift state; a stand-in in tests.
+  std::function<bool()> ShiftHeld;
+  // The font height dialog's answer in tests (none: cancelled).
+  std::function<std::optional<int>()> AskFontHeight;
+  // The "FileMru" selection's answer in tests: the chosen name, or
+  // kSelectNew for "&New...", or empty when cancelled.
+  std::function<std::string(const std::vector<std::string>& names)> AskReopenSelection;
+
+  // The Alt+0 list: every visible top-level window of the program; choosing
+  // one restores and activates it. Owned by the caller.
+  QMenu* MakeWindowListMenu();
+  // The saved window rectangle ("%d,%d,%d,%d" and a maximised flag).
+  void StoreWindowPlacement();
+  void RestoreWindowPlacement();
+  // The tab font and the status bar's font follow the system's fonts.
+  void ApplySystemFonts();
 
   // ---- commands (the menu items' handlers)
   void mnFileNewClick();
@@ -127,6 +144,8 @@ public:
   void mnOpenViewSelClick();
   void mnFontClick();
   void mnAboutClick();
+  void mnFontHeightClick();
+  void mnReOpenSelectClick();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -163,7 +182,10 @@ private:
   void addToMru(const std::string& fileName);
   void rebuildReopenMenu();
   void rebuildWindowMenu();
+  void createSpecialMenu();
   void updateSpecialMenu();
+  void applyViewToggles(TDocumentView* view);
+  bool shiftHeld() const;
   void refreshTitle();
   void refreshTab(TEditTabPage* page);
   void refreshStatus();
@@ -214,10 +236,16 @@ private:
   QAction* mnFullScreen_ = nullptr;
   QAction* mnViewClip_ = nullptr;
   QAction* mnConfirmOver_ = nullptr;
+  QAction* mnStdDialog_ = nullptr;
+  QAction* mnReOpenSelect_ = nullptr;
+  QAction* mnGutter_ = nullptr;
+  QAction* mnShowCurLine_ = nullptr;
   QPointer<QWidget> overwriteConfirmed_;
   std::vector<QAction*> hiddenItems_;
 };
 
 // Constants of the stored settings, defined once.
 inline constexpr const char* kEditFrameSection = "EditFrame";
+inline constexpr const char* kWindowPlacementKey = "Placement";
+inline constexpr const char* kSelectNew = "\n(new)";
 inline constexpr const char* kEditorMruKey = "Software\\Orvel\\Quillon2\\MRU";

@@ -14,6 +14,7 @@
 #include "controls/TabPager.h"
 #include "editor/ChoiceDialog.h"
 #include "editor/DocumentView.h"
+#include "editor/FWspSelect.h"
 #include "editor/SimpleForm.h"
 #include "editor/TabOrderDlg.h"
 #include "editor/UEditForm.h"
@@ -36,8 +37,6 @@ std::string baseName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-bool shiftHeld() { return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
 bool isBackupName(const std::string& name) {
   std::string base = baseName(name);
@@ -152,6 +151,9 @@ void TFEditForm::addToMru(const std::string& fileName) { fileMru_.Add(fileName);
 
 void TFEditForm::rebuildReopenMenu() {
   mnReOpen_->clear();
+  // The fixed item (owned by the window, so clearing keeps it) above the entries.
+  mnReOpen_->addAction(mnReOpenSelect_);
+  mnReOpen_->addSeparator();
   const std::vector<std::string>& names = fileMru_.Items();
   for (size_t i = 0; i < names.size() && i < kReopenMenuEntries; ++i) {
     QString caption = i < 10 ? QString("%1  %2").arg(i).arg(ToQString(names[i])) : "  " + ToQString(names[i]);
@@ -160,6 +162,23 @@ void TFEditForm::rebuildReopenMenu() {
     connect(item, &QAction::triggered, this, [this, name] { OpenFile(name); });
   }
   mnReOpen_->setEnabled(!names.empty());
+}
+
+void TFEditForm::mnReOpenSelectClick() {
+  const std::vector<std::string>& names = fileMru_.Items();
+  std::string chosen;
+  if (AskReopenSelection) {
+    chosen = AskReopenSelection(names);
+  } else {
+    TFWspSelect dialog(names, this);
+    if (dialog.exec() == QDialog::Accepted) chosen = dialog.Chosen();
+  }
+  if (chosen == kSelectNew) {
+    NewDocument();
+  } else if (!chosen.empty()) {
+    if (std::filesystem::is_regular_file(chosen)) OpenFile(chosen);
+    else WarnDlg("Cannot open file \"%s\"!", {chosen});
+  }
 }
 
 // ---------------------------------------------------------------- saving

@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
   THandOffServer server(election, kProgramName,
                         {[&form] { return form.AcceptsHandOff(); },
                          [&form](const THandOffRequest& request) { form.OpenHandedOff(request); }});
-  form.resize(900, 650);
   form.ProcessCommandLine(line);
   // For whole-process timings: end once the window has been painted.
   TExitAfterPaint exitAfterPaint;

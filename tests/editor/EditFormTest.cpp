@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,12 +16,16 @@
 #include "controls/VStatusBar.h"
 #include "editor/ChoiceDialog.h"
 #include "editor/DocumentView.h"
+#include "editor/EditOptions.h"
+#include "editor/FWspSelect.h"
 #include "editor/HandOffServer.h"
 #include "editor/SimpleForm.h"
 #include "editor/UEditFrame.h"
 #include "platform/MessageDialogs.h"
 #include "platform/SingleInstance.h"
+#include "files/SimpleRegIniFile.h"
 #include "textbuf/TextEditor.h"
+#include "view/GutterOptions.h"
 #include "tests/common/QtTestApp.h"
 #include "tests/common/TestFiles.h"
 
@@ -255,9 +260,165 @@ TEST_F(EditFormTest, TheReopenListIsStoredAndShowsTwentyOneNumberedEntries) {
   QMenu* reopen = form_->findChild<QMenu*>("mnReOpen");
   ASSERT_NE(reopen, nullptr);
   QCoreApplication::processEvents();
-  ASSERT_EQ(reopen->actions().size(), 21);
-  EXPECT_EQ(reopen->actions()[0]->text().toStdString(), "0  " + (dir_ / "f24.txt"));
-  EXPECT_EQ(reopen->actions()[10]->text().toStdString(), "  " + (dir_ / "f14.txt"));
+  // "Select..." and a separator stay above the entries.
+  ASSERT_EQ(reopen->actions().size(), 2 + 21);
+  EXPECT_EQ(reopen->actions()[0]->objectName(), "mnReOpenSelect");
+  EXPECT_EQ(reopen->actions()[2]->text().toStdString(), "0  " + (dir_ / "f24.txt"));
+  EXPECT_EQ(reopen->actions()[12]->text().toStdString(), "  " + (dir_ / "f14.txt"));
+}
+
+TEST_F(EditFormTest, SelectOnTheReopenListOpensTheChosenFileOrANewDocument) {
+  WriteTestFile(dir_ / "alpha.txt", "a");
+  WriteTestFile(dir_ / "beta.txt", "b");
+  form_->OpenFiles({dir_ / "alpha.txt", dir_ / "beta.txt"});
+  form_->ClosePage(form_->FindPage("alpha.txt"));
+  std::vector<std::string> offered;
+  std::string answer = dir_ / "alpha.txt";
+  form_->AskReopenSelection = [&](const std::vector<std::string>& names) {
+    offered = names;
+    return answer;
+  };
+  trigger("mnReOpenSelect");
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(offered[0], dir_ / "beta.txt") << "the most recent first";
+  ASSERT_NE(form_->FindPage("alpha.txt"), nullptr);
+  EXPECT_EQ(form_->ActivePage(), form_->FindPage("alpha.txt"));
+  int count = form_->Pager()->Count();
+  answer = kSelectNew;
+  trigger("mnReOpenSelect");
+  EXPECT_EQ(form_->Pager()->Count(), count + 1);
+  EXPECT_TRUE(form_->ActivePage()->FileName.empty());
+
+  // The dialog's filter keeps the entries that contain its text.
+  TFWspSelect dialog({dir_ / "alpha.txt", dir_ / "beta.txt", dir_ / "gamma.pas"});
+  EXPECT_EQ(dialog.windowTitle(), "Select workspace");
+  dialog.SetFilter("ta.");
+  EXPECT_EQ(dialog.Shown(), std::vector<std::string>{dir_ / "beta.txt"});
+  dialog.SetFilter("");
+  EXPECT_EQ(dialog.Shown().size(), 3u);
+}
+
+TEST_F(EditFormTest, SpecialMenuShowsDeveloperItemsOnlyWithShiftAndKeepsAddedItemsOnTop) {
+  QMenu* special = form_->findChild<QMenu*>("mnSpecial");
+  ASSERT_NE(special, nullptr);
+  QAction* fontHeight = form_->findChild<QAction*>("mnFontHeight");
+  ASSERT_NE(fontHeight, nullptr);
+  // Another part of the program adds its item at the end of the menu.
+  QAction* run = special->addAction("&Run...");
+  bool shift = false;
+  form_->ShiftHeld = [&] { return shift; };
+  emit special->aboutToShow();
+  EXPECT_FALSE(fontHeight->isVisible());
+  EXPECT_EQ(special->actions().front(), run) << "added items stay above the developer's items";
+  EXPECT_EQ(special->actions().back()->objectName(), "mnAbout");
+  shift = true;
+  emit special->aboutToShow();
+  EXPECT_TRUE(fontHeight->isVisible());
+
+  form_->AskFontHeight = [] { return std::optional<int>(1000); };
+  fontHeight->trigger();
+  EXPECT_GT(form_->EditorFont().Size, 9);
+  EXPECT_LE(form_->EditorFont().Size, kMaxFontSize) << "an outsize height is brought into range";
+  EXPECT_EQ(form_->ActiveView()->Editor()->font().pointSize(), form_->EditorFont().Size);
+}
+
+TEST_F(EditFormTest, WindowPlacementAndViewTogglesAreStoredForTheNextStart) {
+  // Older names are read when the "bn" name is absent.
+  TSimpleRegIniFile settings{std::string(kEditorRegistryKey)};
+  settings.WriteBool(kEditFrameSection, "ShowGutter", true);
+  form_ = std::make_unique<TFEditForm>();
+  EXPECT_TRUE(form_->findChild<QAction*>("mnGutter")->isChecked());
+  trigger("mnGutter");  // off, stored as "bnShowGutter"
+  form_ = std::make_unique<TFEditForm>();
+  EXPECT_FALSE(form_->findChild<QAction*>("mnGutter")->isChecked()) << "the bn name wins";
+
+  trigger("mnGutter");
+  trigger("mnShowCurLine");
+  trigger("mnStdDialog");
+  TTextEditor* editor = form_->ActiveView()->Editor();
+  EXPECT_TRUE(editor->Gutter()->ShowBookmarks());
+  EXPECT_GT(editor->Gutter()->Width(), 8);
+  EXPECT_NE(editor->CurLineColor(), editor->Color()) << "the caret's line is tinted";
+  QRect bounds(40, 30, 500, 400);
+  form_->setGeometry(bounds);
+  form_->StoreWindowPlacement();
+  form_ = std::make_unique<TFEditForm>();
+  EXPECT_TRUE(form_->findChild<QAction*>("mnGutter")->isChecked());
+  EXPECT_TRUE(form_->findChild<QAction*>("mnShowCurLine")->isChecked());
+  EXPECT_FALSE(form_->findChild<QAction*>("mnStdDialog")->isChecked());
+  EXPECT_EQ(settings.ReadInteger(kEditFrameSection, "ShowCurLine", -1), 1);
+  EXPECT_EQ(form_->geometry(), bounds);
+  EXPECT_NE(form_->ActiveView()->Editor()->CurLineColor(), form_->ActiveView()->Editor()->Color());
+
+  // Unchecked, and in full screen, the placement stays as stored.
+  trigger("mnStoreWin");
+  form_->setGeometry(QRect(10, 10, 300, 300));
+  form_->StoreWindowPlacement();
+  form_ = std::make_unique<TFEditForm>();
+  EXPECT_EQ(form_->geometry(), bounds);
+  // A stored rectangle that is off every screen or broken is not used.
+  for (const char* stored : {"-9000,-9000,400,300,0", "1,2,3", "a,b,c,d,0"}) {
+    settings.WriteString(kEditFrameSection, kWindowPlacementKey, stored);
+    form_ = std::make_unique<TFEditForm>();
+    EXPECT_NE(form_->geometry().topLeft(), QPoint(-9000, -9000)) << stored;
+  }
+
+  settings.WriteString(kEditFrameSection, kWindowPlacementKey, "");
+  settings.WriteBool(kEditFrameSection, "bnShowGutter", false);
+  settings.WriteBool(kEditFrameSection, "bnStdFileDialog", true);
+  settings.WriteInteger(kEditFrameSection, "ShowCurLine", 0);
+}
+
+TEST_F(EditFormTest, TabsShowTheFramePopupAndFollowTheSystemFont) {
+  TDocumentView* view = form_->ActiveView();
+  ASSERT_TRUE(form_->Pager()->OnTabContextMenu);
+  EXPECT_TRUE(form_->Pager()->OnTabContextMenu(0, QPoint(10, 10)));
+  EXPECT_TRUE(view->Frame()->Pup()->isVisible()) << "the document's own pop-up over its tab";
+  view->Frame()->Pup()->hide();
+
+  TBoldTabBar* bar = form_->Pager()->TabBar();
+  auto wgHeight = [bar] { return QFontMetrics(bar->font()).boundingRect("Wg").height() + 4; };
+  EXPECT_EQ(bar->tabRect(0).height(), wgHeight());
+  QFont old = QApplication::font();
+  QFont big = old;
+  big.setPointSize(old.pointSize() * 3);
+  QApplication::setFont(big);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->font().pointSize(), big.pointSize());
+  EXPECT_EQ(bar->tabRect(0).height(), wgHeight());
+  EXPECT_EQ(form_->StatusBar()->font().pointSize(), big.pointSize());
+  QApplication::setFont(old);
+}
+
+TEST_F(EditFormTest, AltZeroListsTheProgramsVisibleWindows) {
+  form_->show();
+  trigger("mnScratch");
+  std::unique_ptr<QMenu> menu(form_->MakeWindowListMenu());
+  QStringList captions;
+  for (QAction* item : menu->actions()) captions << item->text();
+  EXPECT_TRUE(captions.contains("Scratch-pad"));
+  EXPECT_TRUE(captions.contains(form_->windowTitle()));
+}
+
+TEST_F(EditFormTest, HoldingShiftInTheDiskRoundAsksAgainAfterAnAnswerForAll) {
+  for (const char* name : {"s1.txt", "s2.txt", "s3.txt"}) WriteTestFile(dir_ / name, "old\n");
+  form_->OpenFiles({dir_ / "s1.txt", dir_ / "s2.txt", dir_ / "s3.txt"});
+  for (const char* name : {"s1.txt", "s2.txt", "s3.txt"}) WriteTestFile(dir_ / name, "new!\n");
+  int checked = 0;
+  form_->ShiftHeld = [&] { return ++checked == 3; };  // Shift held while the third is checked
+  std::deque<int> answers = {2, 0};                    // "No to all", then Yes
+  std::vector<std::string> asked;
+  SetChoiceAsker([&](const TChoiceRequest& r) {
+    asked.push_back(r.Text);
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+  });
+  form_->CheckDiskChanges();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[1].find("s3.txt"), std::string::npos);
+  EXPECT_EQ(form_->FindPage("s2.txt")->View->Text(), "old\n") << "skipped by No to all";
+  EXPECT_EQ(form_->FindPage("s3.txt")->View->Text(), "new!\n") << "asked again and reloaded";
 }
 
 TEST_F(EditFormTest, AUtf8FileIsEditedInTheCodePageAndSavedBackAsUtf8) {
