@@ -106,6 +106,8 @@ TCaptureResult RunAndCapture(const std::vector<std::string>& arguments, const st
     if (stop == TStop::None) {
       deadline.start(waitMs);
       loop.exec();
+      // The program is quitting: its event loops return at once from now on.
+      if (stop == TStop::None) stop = TStop::Abort;
     }
     deadline.stop();
     if (stop == TStop::Abort || (guard && !guarded)) {

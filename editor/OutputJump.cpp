@@ -29,9 +29,9 @@ bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::strin
     return fs::is_regular_file(path, error);
   };
   std::string file = ResolveReportedFile(ref.FileName, toolFolder, host.OpenFileNames(), exists);
-  if (file.empty() || !host.ShowFileLine(file, ref.Line)) {
+  if (file.empty()) {
     WarnDlg("File \"%s\" not found!", {ref.FileName});
     return false;
   }
-  return true;
+  return host.ShowFileLine(file, ref.Line);
 }

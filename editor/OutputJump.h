@@ -17,5 +17,5 @@ std::string ResolveReportedFile(const std::string& reported, const std::string& 
                                 const std::function<bool(const std::string&)>& fileExists);
 
 // Shows the reference in the host; "File \"%s\" not found!" when no file
-// fits. Answers whether it was shown.
+// fits (the host reports its own failures). Answers whether it was shown.
 bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::string& toolFolder);

@@ -24,7 +24,7 @@ public:
   virtual std::vector<std::string> OpenFileNames() = 0;
   // Activates the document of fileName, or opens it in a new tab; then goes
   // to the 1-based line (none below 1), selects it and focuses the editor.
-  // False when the file could not be shown.
+  // False when the file could not be shown; the host has told the user why.
   virtual bool ShowFileLine(const std::string& fileName, int64_t line) = 0;
   // The open workspace's project file; empty without one.
   virtual std::string ProjectFileName() { return {}; }

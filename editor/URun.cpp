@@ -105,13 +105,15 @@ TFMsgView* TToolRunner::RunProduction(const TProduction& production, TFMsgView* 
   if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) InfoDlg(commandLine);
 
   setBusy(true);
+  QPointer<TToolRunner> alive(this);  // the capture lets the program's events run
   TCaptureResult result;
   try {
     result = RunAndCapture(run.Arguments, run.Folder, CaptureWaitMs, host_.RunOwnerWindow());
   } catch (...) {
-    setBusy(false);
+    if (alive) setBusy(false);
     throw;
   }
+  if (!alive) return nullptr;
   setBusy(false);
   if (!result.Started) {
     ErrorDlg("Cannot execute:\n\n%s\n\n%s", {commandLine, result.Error});
@@ -130,9 +132,9 @@ TFMsgView* TToolRunner::RunProduction(const TProduction& production, TFMsgView* 
   return window;
 }
 
-void TToolRunner::ShowRunDialog() {
+void TToolRunner::ShowRunDialog(const std::string& fileName) {
   if (busy_) return;
   Productions();
   if (!runDialog_) runDialog_ = new TFRun(host_.RunOwnerWindow(), *this);
-  runDialog_->Execute(host_.ActiveFileName(), host_.ProjectFileName());
+  runDialog_->Execute(fileName.empty() ? host_.ActiveFileName() : fileName, host_.ProjectFileName());
 }

@@ -69,8 +69,9 @@ public:
   // The open output window of a production, or none.
   TFMsgView* FindOutputWindow(int32_t id) const;
 
-  // The run dialog: "&Run..." of the main window.
-  void ShowRunDialog();
+  // The run dialog: "&Run..." of the main window, for the active document
+  // or, when given, for another file (a file sent from elsewhere).
+  void ShowRunDialog(const std::string& fileName = {});
 
   int CaptureWaitMs = kProductionWaitMs;
 

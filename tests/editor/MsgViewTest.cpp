@@ -66,6 +66,7 @@ protected:
   }
   void TearDown() override { fs::remove_all(folder); }
 
+  QApplication& app = EnsureQtApp();  // before the host's window
   fs::path folder;
   TFakeRunHost host;
   TRecordingMessageSink messages;
