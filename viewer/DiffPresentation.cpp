@@ -65,3 +65,12 @@ std::string CompareFiles(const std::string& sourceName, const std::string& desti
   compare.CompareLines();
   return FormatComparison(compare);
 }
+
+int64_t FindChange(int64_t lineCount, int64_t from, int direction, const std::function<char(int64_t)>& firstChar) {
+  auto inside = [&](int64_t line) { return line >= 0 && line < lineCount; };
+  auto changed = [&](int64_t line) { return firstChar(line) != ' '; };
+  int64_t line = from;
+  while (inside(line) && changed(line)) line += direction;
+  while (inside(line) && !changed(line)) line += direction;
+  return inside(line) ? line : -1;
+}

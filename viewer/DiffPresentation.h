@@ -1,6 +1,8 @@
 #pragma once
 // The viewer's presentation of a comparison: the files split into lines,
 // and the merged text in which every line carries a marker and "|".
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,3 +29,10 @@ constexpr uint8_t kViewerCompareFlags = lcIgnoreCase | lcTrimBlanks;
 // message for files too long to compare.
 std::string CompareFiles(const std::string& sourceName, const std::string& destinationName,
                          uint8_t flags = kViewerCompareFlags);
+
+// Walking from change to change in the merged text: from line `from`, past
+// the lines of the current change (first character not a blank) and the
+// unchanged lines after it, to the next changed line in `direction` (+1 or
+// -1). Answers -1 when the text ends first ("No more changes.").
+// firstChar(line) gives a line's first character, or ' ' for an empty line.
+int64_t FindChange(int64_t lineCount, int64_t from, int direction, const std::function<char(int64_t)>& firstChar);

@@ -196,3 +196,26 @@ TEST(LineCompare, RepeatedLinesStillPairWithoutAnchors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineCompare, WalkingFromChangeToChange) {
+  const std::string firsts = "  <> W  M";  // first characters of nine lines
+  auto first = [&](int64_t line) { return firsts[size_t(line)]; };
+  const int64_t n = int64_t(firsts.size());
+  struct TCase {
+    int64_t from;
+    int direction;
+    int64_t expected;
+  };
+  const TCase cases[] = {
+      {0, +1, 2}, {2, +1, 5}, {3, +1, 5}, {5, +1, 8}, {8, +1, -1},  // the last change: no more
+      {8, -1, 5}, {5, -1, 3}, {2, -1, -1}, {1, -1, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.from * 10 + c.direction);
+    EXPECT_EQ(FindChange(n, c.from, c.direction, first), c.expected);
+  }
+}
+
+}  // namespace
