@@ -14,6 +14,7 @@
 
 #include "editor/EditorCommandLine.h"
 #include "editor/HandOffServer.h"
+#include "editor/EditFormTools.h"
 #include "editor/UEditForm.h"
 #include "platform/QtMessageDialogs.h"
 #include "platform/SingleInstance.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   InstallQtMessageSink();
 
   TFEditForm form;
+  InstallExternalTools(form);
   THandOffServer server(election, kProgramName,
                         {[&form] { return form.AcceptsHandOff(); },
                          [&form](const THandOffRequest& request) { form.OpenHandedOff(request); }});
