@@ -5,6 +5,13 @@
 TBookmarkList::~TBookmarkList() { ClearMarkers(); }
 
 TMarker* TBookmarkList::nearestTo(int64_t offset) const {
+  // A known node whose gap to the next node holds the offset is the answer
+  // at once: offset distance says nothing about how many nodes lie between,
+  // and a hint at the end of a long stretch without markers would otherwise
+  // lose to a far end of the list.
+  for (TMarker* known : {searchHint_, lastFound_}) {
+    if (known && known->Offset <= offset && (!known->Next || known->Next->Offset > offset)) return known;
+  }
   TMarker* best = nullptr;
   int64_t bestDistance = INT64_MAX;
   for (TMarker* candidate : {lastFound_, searchHint_, first_, last_}) {
