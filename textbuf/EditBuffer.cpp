@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -65,6 +66,28 @@ size_t estimateLineEnds(std::string_view text) {
   }
   return std::max(crs, lfs);
 }
+
+// Lines made for an insertion and freed again unless they enter the text.
+struct TNewLines {
+  explicit TNewLines(TDataAllocator& arena) : arena(arena) {}
+  ~TNewLines() {
+    if (firstLineEnd) lc::FreeChunk(arena, firstLineEnd);
+    for (TLineRec* r : lines)
+      if (r) lc::FreeLine(arena, r);
+  }
+  TNewLines(const TNewLines&) = delete;
+  TNewLines& operator=(const TNewLines&) = delete;
+
+  TLineRec* Add() {
+    lines.push_back(nullptr);
+    lines.back() = lc::NewLine(arena);
+    return lines.back();
+  }
+
+  TDataAllocator& arena;
+  std::vector<TLineRec*> lines;
+  TLineChunk* firstLineEnd = nullptr;  // the line end after the text of the first line
+};
 
 }  // namespace
 
@@ -531,34 +554,76 @@ TLineRec* TEditBuffer::lineForInsert(int32_t line) {
   return r;
 }
 
-void TEditBuffer::insertChars(int32_t line, int32_t column, const char* text, int32_t n) {
-  TLineRec* r = lineForInsert(line);
-  lc::InsertChars(*arena_, r, column, text, n);
-  index_.Shift(line, n);
-}
-
-bool TEditBuffer::insertLineEnd(int32_t line, int32_t column, TLineEndKind kind) {
-  TLineRec* r = lineForInsert(line);
-  const int32_t length = LineEndLength(kind);
-  const bool hasLineEnd = lc::LineEndOf(r) >= 0;
-  if (!hasLineEnd && column >= lc::TextLength(r)) {
-    lc::LinkAfter(r, lc::LastChunk(r), lc::NewLineEnd(*arena_, kind));
-    r->length += length;
-    index_.Shift(line, length);
-    return false;
+int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* const firstEnd = findLineEnd(begin, end);
+  if (firstEnd == end) {
+    TLineRec* r = lineForInsert(line);
+    const int32_t oldLength = r->length;
+    lc::InsertChars(*arena_, r, column, begin, static_cast<int32_t>(text.size()));
+    index_.Shift(line, r->length - oldLength);
+    return 0;
   }
-  // Split: the part from the column on, with the old line end, becomes the
-  // next line; this one ends with the new line end.
+  // The part of the line after the column, with its line end, goes to the
+  // end of the last inserted line; at the end of a last line without line
+  // end, and on the open line after a final line end, there is no such part.
+  const TLineRec* const existing = line < LineCount() ? rec(line) : nullptr;
+  const bool splits = existing && (lc::LineEndOf(existing) >= 0 || column < lc::TextLength(existing));
+
+  // The new lines are made before the text changes, so that running out of
+  // memory leaves the text as it was: every line after the first line end,
+  // the last one only when it holds something.
+  TNewLines made(*arena_);
+  const TLineEndKind firstKind = RecogniseLineEnd(firstEnd, firstEnd + 1 < end);
+  made.firstLineEnd = lc::NewLineEnd(*arena_, firstKind);
+  int32_t lineEnds = 1;
+  for (const char* p = firstEnd + LineEndLength(firstKind);;) {
+    const char* q = findLineEnd(p, end);
+    if (q == end && p == end && !splits) break;
+    TLineRec* next = made.Add();
+    lc::InsertChars(*arena_, next, 0, p, static_cast<int32_t>(q - p));
+    if (q == end) break;
+    const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
+    lc::LinkAfter(next, lc::LastChunk(next), lc::NewLineEnd(*arena_, kind));
+    next->length += LineEndLength(kind);
+    ++lineEnds;
+    p = q + LineEndLength(kind);
+  }
+  // The index takes the new lines first, at their final lengths (the last
+  // one with the rest of the line): when it cannot, nothing has changed yet.
+  TLineRec* r = lineForInsert(line);
   const int32_t oldLength = r->length;
-  TLineRec* next = lc::NewLine(*arena_);
-  next->first = lc::CutAt(*arena_, r, column);
-  next->length = oldLength - column;
-  lc::LinkAfter(r, lc::LastChunk(r), lc::NewLineEnd(*arena_, kind));
-  r->length += length;
-  index_.Shift(line, length);
-  index_.InsertLine(line + 1, index_.Start(line) + r->length, next);
+  const int32_t firstLength = static_cast<int32_t>(firstEnd - begin);
+  const int32_t restLength = splits ? r->length - column : 0;
+  std::vector<int32_t> lengths;
+  lengths.reserve(made.lines.size());
+  int32_t added = 0;
+  for (const TLineRec* next : made.lines) {
+    lengths.push_back(next->length);
+    added += next->length;
+  }
+  if (splits) {
+    lengths.back() += restLength;
+    added += restLength;
+  }
+  index_.InsertLines(line + 1, lengths, made.lines);
+  index_.Shift(line, -restLength);
   resetCache();
-  return true;
+  try {
+    lc::InsertChars(*arena_, r, column, begin, firstLength);
+    if (splits) lc::AppendChain(made.lines.back(), lc::CutAt(*arena_, r, column + firstLength), restLength);
+  } catch (...) {
+    // The line keeps its rest: the new lines leave the index again.
+    index_.RemoveLines(line + 1, static_cast<int32_t>(made.lines.size()));
+    index_.Shift(line, r->length - (oldLength - restLength) - added);
+    throw;
+  }
+  made.lines.clear();  // they are the text's now
+  lc::LinkAfter(r, lc::LastChunk(r), std::exchange(made.firstLineEnd, nullptr));
+  r->length += LineEndLength(firstKind);
+  index_.Shift(line, r->length - (oldLength - restLength));
+  return lineEnds;
 }
 
 void TEditBuffer::separateLineEnd(int32_t line) {

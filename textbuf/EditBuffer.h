@@ -157,9 +157,11 @@ private:
   // The record of a line; for line == LineCount() a new empty last line
   // (the open position after a final line end).
   TLineRec* lineForInsert(int32_t line);
-  void insertChars(int32_t line, int32_t column, const char* text, int32_t n);
-  // Inserts a line end at the column; answers whether a line was added.
-  bool insertLineEnd(int32_t line, int32_t column, TLineEndKind kind);
+  // Inserts text, line ends and all, at the column of a line; answers the
+  // number of line ends inserted. The lines a text brings are built first
+  // and enter the line index together, so that a paste of many lines costs
+  // what its characters cost, not lines times blocks.
+  int32_t insertText(int32_t line, int32_t column, std::string_view text);
   // Deletes up to count characters from (line, column); answers the number
   // deleted and adds the lines removed to linesRemoved: line records, and
   // the open line after a final line end that went.

@@ -126,22 +126,12 @@ bool TEditPos::InsertText(std::string_view text) {
   const int32_t n = static_cast<int32_t>(text.size());
   const int32_t start = static_cast<int32_t>(position_);
   const int32_t startLine = line_;
-  int32_t linesAdded = 0;
-  size_t p = 0;
-  while (p < text.size()) {
-    const size_t q = text.find_first_of("\r\n", p);
-    const size_t end = q == std::string_view::npos ? text.size() : q;
-    if (end > p) {
-      buffer_->insertChars(line_, column_, text.data() + p, static_cast<int32_t>(end - p));
-      column_ += static_cast<int32_t>(end - p);
-    }
-    if (q == std::string_view::npos) break;
-    const TLineEndKind kind = RecogniseLineEnd(text.data() + q, q + 1 < text.size());
-    buffer_->insertLineEnd(line_, column_, kind);
-    ++linesAdded;
-    ++line_;
-    column_ = 0;
-    p = q + static_cast<size_t>(LineEndLength(kind));
+  const int32_t linesAdded = buffer_->insertText(line_, column_, text);
+  if (linesAdded == 0) {
+    column_ += n;
+  } else {
+    line_ += linesAdded;
+    column_ = n - 1 - static_cast<int32_t>(text.find_last_of("\r\n"));
   }
   position_ = static_cast<int64_t>(start) + n;
   invalid_ = false;

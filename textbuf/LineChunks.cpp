@@ -228,7 +228,9 @@ void InsertChars(TDataAllocator& arena, TLineRec* rec, int32_t col, const char* 
       int32_t piece = std::min(n - done, kMaxChunkText);
       at = LinkAfter(rec, at, NewText(arena, text + done, piece));
       done += piece;
+      rec->length += piece;  // right after every piece: an allocation may fail
     }
+    return;
   }
   rec->length += n;
 }

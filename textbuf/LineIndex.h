@@ -10,13 +10,16 @@
 // at most a block of local starts plus the block starts between the last
 // change and this one, and inserting or removing a line moves at most a
 // block of entries: O(kBlockLines + blocks) in the worst case, O(kBlockLines)
-// while typing at one place. Reading a start or an item costs a binary
-// search over the blocks.
+// while typing at one place. A run of lines inserted at once (a paste)
+// moves them only once: O(lines + kBlockLines + blocks). Reading a start or
+// an item costs a binary search over the blocks.
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -115,6 +118,46 @@ public:
     if (starts.size() > static_cast<size_t>(2 * kBlockLines)) splitBlock(b);
   }
 
+  // Inserts new lines before `line`, 1 <= line <= Count(), of the given
+  // lengths and with the given items: they become lines line ..
+  // line + lengths.size() - 1, the old line `line` (if any) follows them, and
+  // every later start moves by the sum of their lengths. However many lines
+  // come, the entries of one block and the block starts move once:
+  // O(lines + kBlockLines + blocks).
+  void InsertLines(int32_t line, std::span<const int32_t> lengths, std::span<Item> items) {
+    assert(line >= 1 && line <= count_ && lengths.size() == items.size());
+    if (lengths.empty()) return;
+    const int32_t b = blockOf(line - 1);
+    std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
+    std::vector<Item>& blockItems = items_[static_cast<size_t>(b)];
+    // The room first: when there is none, nothing has changed.
+    starts.reserve(starts.size() + lengths.size());
+    blockItems.reserve(blockItems.size() + lengths.size());
+    const auto k = static_cast<size_t>(line - firsts_[static_cast<size_t>(b)]);
+    int32_t start = k < starts.size() ? starts[k] : blocks_.Length(b);
+    int32_t added = 0;
+    for (const int32_t length : lengths) added += length;
+    for (size_t i = k; i < starts.size(); ++i) starts[i] += added;
+    const auto fresh = starts.insert(starts.begin() + static_cast<long>(k), lengths.size(), 0);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      fresh[static_cast<long>(i)] = start;
+      start += lengths[i];
+    }
+    blockItems.insert(blockItems.begin() + static_cast<long>(k), std::make_move_iterator(items.begin()),
+                      std::make_move_iterator(items.end()));
+    blocks_.Shift(b, added);
+    const auto count = static_cast<int32_t>(lengths.size());
+    count_ += count;
+    for (size_t i = static_cast<size_t>(b) + 1; i < firsts_.size(); ++i) firsts_[i] += count;
+    if (starts.size() <= static_cast<size_t>(2 * kBlockLines)) return;
+    try {
+      splitBlock(b);
+    } catch (const std::bad_alloc&) {
+      // The lines are in: one large block reads and edits correctly, only
+      // slower, and the next insertion into it splits it again.
+    }
+  }
+
   // Removes the line boundaries first .. first + count - 1, with their
   // items: those lines are merged into line first - 1, whose length grows
   // by theirs.
@@ -201,21 +244,44 @@ private:
       firsts_[i] = firsts_[i - 1] + static_cast<int32_t>(local_[i - 1].size());
   }
 
+  // Cuts a block grown past 2 * kBlockLines lines into blocks of
+  // kBlockLines to 2 * kBlockLines lines; the later blocks move once.
   void splitBlock(int32_t b) {
+    const size_t size = local_[static_cast<size_t>(b)].size();
+    const size_t pieces = size / kBlockLines;
+    // Room for the new blocks before anything moves: when there is none,
+    // the block stays as it was.
+    local_.reserve(local_.size() + pieces - 1);
+    items_.reserve(items_.size() + pieces - 1);
+    firsts_.reserve(firsts_.size() + pieces - 1);
     std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
-    const size_t half = starts.size() / 2;
-    const int32_t cut = starts[half];
-    std::vector<int32_t> tail(starts.begin() + static_cast<long>(half), starts.end());
-    for (int32_t& s : tail) s -= cut;
-    starts.resize(half);
     std::vector<Item>& items = items_[static_cast<size_t>(b)];
-    std::vector<Item> tailItems(std::make_move_iterator(items.begin() + static_cast<long>(half)),
-                                std::make_move_iterator(items.end()));
-    items.resize(half);
-    blocks_.InsertLine(b + 1, blocks_.Start(b) + cut);
-    local_.insert(local_.begin() + b + 1, std::move(tail));
-    items_.insert(items_.begin() + b + 1, std::move(tailItems));
-    firsts_.insert(firsts_.begin() + b + 1, firsts_[static_cast<size_t>(b)] + static_cast<int32_t>(half));
+    std::vector<std::vector<int32_t>> tails(pieces - 1);
+    std::vector<std::vector<Item>> tailItems(pieces - 1);
+    std::vector<int32_t> cuts(pieces - 1), firsts(pieces - 1);
+    for (size_t j = 1; j < pieces; ++j) {
+      const auto from = static_cast<long>(size * j / pieces), to = static_cast<long>(size * (j + 1) / pieces);
+      const int32_t cut = starts[static_cast<size_t>(from)];
+      std::vector<int32_t>& tail = tails[j - 1];
+      tail.assign(starts.begin() + from, starts.begin() + to);
+      for (int32_t& s : tail) s -= cut;
+      tailItems[j - 1].assign(items.begin() + from, items.begin() + to);  // copied: a failure leaves the block whole
+      cuts[j - 1] = blocks_.Start(b) + cut;
+      firsts[j - 1] = firsts_[static_cast<size_t>(b)] + static_cast<int32_t>(from);
+    }
+    blocks_.InsertLines(b + 1, cuts);
+    const size_t head = size / pieces;
+    starts.resize(head);
+    items.resize(head);
+    // A block that took a large insertion gives the room back.
+    if (starts.capacity() > static_cast<size_t>(4 * kBlockLines)) {
+      starts.shrink_to_fit();
+      items.shrink_to_fit();
+    }
+    local_.insert(local_.begin() + b + 1, std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
+    items_.insert(items_.begin() + b + 1, std::make_move_iterator(tailItems.begin()),
+                  std::make_move_iterator(tailItems.end()));
+    firsts_.insert(firsts_.begin() + b + 1, firsts.begin(), firsts.end());
   }
 
   TStepPartition blocks_;                  // the blocks' starts

@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TStepPartition {
@@ -75,6 +76,21 @@ public:
       ++stepLine_;
     } else {
       starts_.insert(starts_.begin() + line, start - stepLength_);
+    }
+  }
+
+  // Splits the text before `line` at several offsets at once: starts, in
+  // ascending order and each between Start(line - 1) and Start(line), become
+  // the starts of new lines line .. line + starts.size() - 1, and the old
+  // line `line` (if any) follows them. One move of the later entries.
+  void InsertLines(int32_t line, std::span<const int32_t> starts) {
+    assert(line >= 1 && line <= Count());
+    if (starts.empty()) return;
+    const auto at = starts_.insert(starts_.begin() + line, starts.begin(), starts.end());
+    if (line <= stepLine_) {
+      stepLine_ += static_cast<int32_t>(starts.size());
+    } else if (stepLength_ != 0) {
+      for (auto it = at; it != at + static_cast<long>(starts.size()); ++it) *it -= stepLength_;
     }
   }
 

@@ -53,7 +53,7 @@ TEST(LineIndex, BlocksFollowPlainLinesThroughEveryKindOfChange) {
   ExpectSame(table, model);
   for (int step = 0; step < 1500; ++step) {
     const int32_t count = table.Count();
-    switch (below(5)) {
+    switch (below(6)) {
       case 0:
       case 1: {
         const int32_t line = below(count);
@@ -83,6 +83,19 @@ TEST(LineIndex, BlocksFollowPlainLinesThroughEveryKindOfChange) {
         lengths.erase(lengths.begin() + first, lengths.begin() + first + n);
         items.erase(items.begin() + first, items.begin() + first + n);
         lengths[static_cast<size_t>(first - 1)] += merged;
+        break;
+      }
+      case 4: {  // insert a run of new lines, up to a few blocks' worth, anywhere
+        const int32_t line = 1 + below(count);
+        std::vector<int32_t> runLengths(static_cast<size_t>(1 + below(step % 40 == 0 ? 3 * TIndex::kBlockLines : 30)));
+        std::vector<int32_t> runItems;
+        for (int32_t& length : runLengths) {
+          length = below(41);
+          runItems.push_back(model.nextItem++);
+        }
+        table.InsertLines(line, runLengths, runItems);
+        lengths.insert(lengths.begin() + line, runLengths.begin(), runLengths.end());
+        items.insert(items.begin() + line, runItems.begin(), runItems.end());
         break;
       }
       default: {  // merge a long run, across whole blocks

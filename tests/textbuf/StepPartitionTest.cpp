@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -35,7 +36,7 @@ TEST(StepPartition, RandomShiftsInsertionsAndRemovalsMatchPlainLengths) {
   }
   for (int step = 0; step < 3000; ++step) {
     const int32_t count = table.Count();
-    switch (below(4)) {
+    switch (below(5)) {
       case 0:
       case 1: {  // a length changes, near the last change or anywhere
         const int32_t line = below(count);
@@ -50,6 +51,21 @@ TEST(StepPartition, RandomShiftsInsertionsAndRemovalsMatchPlainLengths) {
         table.InsertLine(line + 1, table.Start(line) + at);
         lengths.insert(lengths.begin() + line + 1, lengths[static_cast<size_t>(line)] - at);
         lengths[static_cast<size_t>(line)] = at;
+        break;
+      }
+      case 3: {  // a line is split at several places at once
+        const int32_t line = below(count);
+        std::vector<int32_t> cuts(static_cast<size_t>(1 + below(5)));
+        for (int32_t& cut : cuts) cut = below(lengths[static_cast<size_t>(line)] + 1);
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<int32_t> starts;
+        for (const int32_t cut : cuts) starts.push_back(table.Start(line) + cut);
+        table.InsertLines(line + 1, starts);
+        const int32_t whole = lengths[static_cast<size_t>(line)];
+        lengths[static_cast<size_t>(line)] = cuts.front();
+        for (size_t i = 0; i < cuts.size(); ++i)
+          lengths.insert(lengths.begin() + line + 1 + static_cast<long>(i),
+                         (i + 1 < cuts.size() ? cuts[i + 1] : whole) - cuts[i]);
         break;
       }
       default: {  // lines merge into the one before them

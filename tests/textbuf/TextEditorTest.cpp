@@ -362,6 +362,22 @@ TEST(TextEditor, TheLongestLineFollowsEditsWithoutMeasuringEveryLine) {
   EXPECT_EQ(e->LongestLine(), 6);
 }
 
+TEST(TextEditor, APasteOfManyLinesIsOneChangeAndMeasuresThePastedLines) {
+  TestEditor e("ab\r\nabcdef\r\n");
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i == 2000 ? std::string(50, 'y') + "\r\n" : "x\n";
+  int changes = 0;
+  e->OnChange = [&](TCustomScrivel*) { ++changes; };
+  e->SetCaretAndClearSel(2);
+  ASSERT_TRUE(e->InsertText(text));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(e->LongestLine(), 50);
+  EXPECT_EQ(e->Buffer()->LineCount(), 3002);
+  EXPECT_EQ(e->CaretPos(), 2 + static_cast<int64_t>(text.size()));
+  ASSERT_TRUE(e->Undo());
+  EXPECT_EQ(e.Text(), "ab\r\nabcdef\r\n");
+}
+
 TEST(TextEditor, EditsAtAnOffsetMoveTheCaretAndClearTheHistory) {
   TestEditor e("hello");
   e->SetCaretAndClearSel(5);
