@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/SimpleRegIniFile.h"
+#include "platform/MessageDialogs.h"
 #include "platform/QtMessageDialogs.h"
 #include "viewer/UFileViewer.h"
 #include "viewer/ViewerCommandLine.h"
@@ -35,7 +36,11 @@ int main(int argc, char* argv[]) {
   }
   QApplication app(argc, argv);
   app.setApplicationName("scrivel");
-  InstallQtMessageSink();
+  // "-store" runs from a terminal or a script: its messages go to standard
+  // error and its questions take their safe defaults instead of waiting.
+  TConsoleMessageSink console;
+  if (options.Store) SetMessageSink(&console);
+  else InstallQtMessageSink();
   TFViewer viewer;
   const int exitCode = viewer.Start(options);
   if (exitCode >= 0) return exitCode;

@@ -287,6 +287,15 @@ TEST(ViewerProgram, HelpAndVersionNeedNoDisplay) {
             std::string::npos);
   EXPECT_EQ(ToolOutput("env -u DISPLAY QT_QPA_PLATFORM=xcb '" + program + "' --version").rfind("scrivel ", 0), 0u);
   EXPECT_EQ(std::system(("'" + program + "' -diff one 2>/dev/null").c_str()), 2 << 8);
+  // "-store" never waits on a dialog: a failure is told on standard error with exit code 1.
+  TTempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output =
+      ToolOutput("QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME='" + (dir / "cache") + "' timeout 20 '" + program +
+                 "' -store '" + fifo + "' 2>&1; echo \"exit=$?\"");
+  EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
+  EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
 }
 
 }  // namespace
