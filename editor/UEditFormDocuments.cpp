@@ -33,17 +33,6 @@ constexpr size_t kReopenMenuEntries = 21;
 constexpr int kWindowMenuColumn = 24;
 constexpr int kRecentTabs = 16;
 
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isBackupName(const std::string& name) {
-  std::string base = baseName(name);
-  size_t dot = base.rfind('.');
-  return dot != std::string::npos && dot + 1 < base.size() && base[dot + 1] == '~';
-}
-
 // name is the file's name or its tail after a "/" (exact case: Linux names differ by case).
 bool namesMatch(const std::string& fileName, const std::string& name) {
   if (name.empty() || fileName.size() < name.size()) return false;
@@ -139,7 +128,10 @@ void TFEditForm::mnOpenClick() {
   if (AskOpenNames) {
     names = AskOpenNames();
   } else {
-    for (const QString& name : QFileDialog::getOpenFileNames(this, "Open", ToQString(lastOpenDir_)))
+    // "Standard file dialog" off: the program's own dialog rather than the desktop's.
+    QFileDialog::Options options;
+    if (!mnStdDialog_->isChecked()) options |= QFileDialog::DontUseNativeDialog;
+    for (const QString& name : QFileDialog::getOpenFileNames(this, "Open", ToQString(lastOpenDir_), {}, nullptr, options))
       names.push_back(FromQString(name));
   }
   if (names.empty()) return;

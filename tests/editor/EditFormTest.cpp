@@ -323,8 +323,14 @@ TEST_F(EditFormTest, SpecialMenuShowsDeveloperItemsOnlyWithShiftAndKeepsAddedIte
 }
 
 TEST_F(EditFormTest, WindowPlacementAndViewTogglesAreStoredForTheNextStart) {
-  // Older names are read when the "bn" name is absent.
+  // The settings folder outlives a run: start from none of these values.
   TSimpleRegIniFile settings{std::string(kEditorRegistryKey)};
+  auto forget = [&settings] {
+    for (const char* key : {"bnShowGutter", "ShowGutter", "bnStdFileDialog", "ShowCurLine", kWindowPlacementKey})
+      settings.DeleteKey(kEditFrameSection, key);
+  };
+  forget();
+  // Older names are read when the "bn" name is absent.
   settings.WriteBool(kEditFrameSection, "ShowGutter", true);
   form_ = std::make_unique<TFEditForm>();
   EXPECT_TRUE(form_->findChild<QAction*>("mnGutter")->isChecked());
@@ -363,10 +369,7 @@ TEST_F(EditFormTest, WindowPlacementAndViewTogglesAreStoredForTheNextStart) {
     EXPECT_NE(form_->geometry().topLeft(), QPoint(-9000, -9000)) << stored;
   }
 
-  settings.WriteString(kEditFrameSection, kWindowPlacementKey, "");
-  settings.WriteBool(kEditFrameSection, "bnShowGutter", false);
-  settings.WriteBool(kEditFrameSection, "bnStdFileDialog", true);
-  settings.WriteInteger(kEditFrameSection, "ShowCurLine", 0);
+  forget();
 }
 
 TEST_F(EditFormTest, TabsShowTheFramePopupAndFollowTheSystemFont) {
