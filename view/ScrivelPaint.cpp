@@ -178,7 +178,8 @@ void TCustomScrivel::paintLine(QPainter& painter, TDrawLineInfo& info, const QRe
     }
     hasTabs = it->second < scanEnd;
   } else {
-    hasTabs = std::memchr(text.data(), '\t', static_cast<size_t>(scanEnd)) != nullptr;
+    // An empty line's text may have no storage at all: memchr must not see a null pointer.
+    hasTabs = scanEnd > 0 && std::memchr(text.data(), '\t', static_cast<size_t>(scanEnd)) != nullptr;
   }
   int32_t cut = 0;
   int64_t cutScreen = 0;  // screen column where the first displayed character starts
