@@ -132,13 +132,13 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
     hasMergeHeader_ = false;
   }
   const int32_t n = static_cast<int32_t>(newText.size());
-  // Each write goes out in one piece: after spilling, every call is a
-  // system call, and typing records one character at a time.
-  std::string bytes;
 
   if (hasMergeHeader_ && kind == ukTyped && mergeHeader_.kind == ukTyped &&
       static_cast<int64_t>(mergeHeader_.position) + (mergeHeader_.size - kHeaderSize) == position) {
     mergeHeader_.size += n;
+    // The character and the trailer go out in one piece: typing records
+    // one character at a time.
+    std::string bytes;
     bytes.resize(static_cast<size_t>(n) + kTrailerSize);
     std::memcpy(bytes.data(), newText.data(), static_cast<size_t>(n));
     putTrailer(bytes.data() + n, mergeHeader_.size);
@@ -157,22 +157,27 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
     // text and the old text; other records keep their characters.
     const size_t payload = oldText.empty() ? newText.size() : 2 + newText.size() + oldText.size();
     h.size = kHeaderSize + static_cast<int64_t>(payload);
-    bytes.resize(kHeaderSize + payload + kTrailerSize);
-    char* p = bytes.data();
-    putHeader(p, h);
-    p += kHeaderSize;
+    // A record that takes the log past the threshold goes to the file
+    // directly, and its text is not copied on the way: a paste of many
+    // megabytes is written once.
+    if (cursor_ + h.size > kSpillThreshold && !spilled_ && !spillFailed_) spill();
+    char head[kHeaderSize + 2];
+    putHeader(head, h);
+    int64_t headSize = kHeaderSize;
     if (!oldText.empty()) {
-      *p++ = static_cast<char>(n & 0xFF);
-      *p++ = static_cast<char>((n >> 8) & 0xFF);
+      head[headSize++] = static_cast<char>(n & 0xFF);
+      head[headSize++] = static_cast<char>((n >> 8) & 0xFF);
     }
-    if (!newText.empty()) std::memcpy(p, newText.data(), newText.size());
-    p += newText.size();
-    if (!oldText.empty()) {
-      std::memcpy(p, oldText.data(), oldText.size());
-      p += oldText.size();
-    }
-    putTrailer(p, h.size);
-    writeAt(cursor_, bytes.data(), static_cast<int64_t>(bytes.size()));
+    char trailer[kTrailerSize];
+    putTrailer(trailer, h.size);
+    int64_t at = cursor_;
+    writeAt(at, head, headSize);
+    at += headSize;
+    writeAt(at, newText.data(), static_cast<int64_t>(newText.size()));
+    at += static_cast<int64_t>(newText.size());
+    writeAt(at, oldText.data(), static_cast<int64_t>(oldText.size()));
+    at += static_cast<int64_t>(oldText.size());
+    writeAt(at, trailer, kTrailerSize);
     cursor_ += h.size;
     lastSize_ = h.size;
     hasMergeHeader_ = kind == ukTyped || kind == ukTypedDelete;
@@ -188,12 +193,20 @@ void TTextUndo::recordUndo(TUndoKind kind, int32_t position, std::string_view ol
 // records a hundred thousand small records, and its undo reads them back.
 
 void TTextUndo::writeAt(int64_t at, const char* data, int64_t n) {
+  if (n <= 0) return;
   if (!spilled_) {
     stream_->SetPosition(at);
     stream_->WriteBuffer(data, n);
     return;
   }
   readCacheAt_ = -1;
+  if (n >= static_cast<int64_t>(kWriteBehindLimit)) {
+    // Larger than the tail holds: straight to the file, after the tail.
+    flushPending();
+    stream_->SetPosition(at);
+    stream_->WriteBuffer(data, n);
+    return;
+  }
   const int64_t pendingEnd = pendingAt_ + static_cast<int64_t>(pending_.size());
   if (pendingAt_ >= 0 && at >= pendingAt_ && at <= pendingEnd) {
     const size_t offset = static_cast<size_t>(at - pendingAt_);

@@ -229,6 +229,28 @@ TEST_F(TempFolder, ALogPast64KiBMovesToAnUnlinkedFileAndKeepsWorking) {
   EXPECT_EQ(OpenDeletedUndoFiles(folder_), 0) << "the log's file closes with the log";
 }
 
+TEST_F(TempFolder, ARecordLargerThanTheWriteTailGoesOutWholeAmongSmallOnes) {
+  Editing e("start\n");
+  e.Type(0, "ab");
+  std::string big;
+  while (big.size() < (3u << 19)) big += "0123456789abcdef\r\n";
+  e.caret.SetPos(1);
+  ASSERT_TRUE(e.caret.InsertText(big));
+  EXPECT_TRUE(e.Log().Spilled());
+  const std::string pasted = "a" + big + "bstart\n";
+  e.Type(0, "xy");
+  int32_t start, length;
+  ASSERT_TRUE(e.buffer->Undo(nullptr, start, length));
+  EXPECT_EQ(e.Text(), pasted);
+  ASSERT_TRUE(e.buffer->Undo(nullptr, start, length));
+  EXPECT_EQ(e.Text(), "abstart\n");
+  ASSERT_TRUE(e.buffer->Undo(nullptr, start, length));
+  EXPECT_EQ(e.Text(), "start\n");
+  EXPECT_FALSE(e.buffer->CanUndo());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.buffer->Redo(nullptr, start, length)) << i;
+  EXPECT_EQ(e.Text(), "xy" + pasted);
+}
+
 TEST_F(TempFolder, AFailedSpillReportsOnceAndStaysInMemory) {
   TRecordingMessageSink messages;
   TScopedMessageSink scope(messages);
