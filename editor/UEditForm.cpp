@@ -31,6 +31,7 @@
 #include "editor/SimpleForm.h"
 #include "files/SimpleRegIniFile.h"
 #include "platform/Exceptions.h"
+#include "search/SearchCommands.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"
@@ -105,6 +106,7 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
     // An unreadable history starts empty.
   }
   rebuildReopenMenu();
+  createSearch();
   lastOpenDir_ = std::filesystem::current_path().string();
   NewDocument();
   refreshTitle();
@@ -122,6 +124,11 @@ TFEditForm::TFEditForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFEditForm::~TFEditForm() {
+  // The application's signals must not reach this window while its base
+  // classes delete the children: a focus change then would refresh the
+  // status of a window that is already half gone.
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  QObject::disconnect(QGuiApplication::inputMethod(), nullptr, this, nullptr);
   qApp->removeEventFilter(this);
   for (auto& window : detached_)
     if (window) delete window.data();

@@ -29,6 +29,7 @@ class TSimpleForm;
 class TTabPager;
 class TVStatusBar;
 class TSimpleRegIniFile;
+class TSearchCommands;
 struct THandOffRequest;
 
 // Status bar panel identifiers, in the order they are shown.
@@ -183,6 +184,9 @@ private:
   void rebuildReopenMenu();
   void rebuildWindowMenu();
   void createSpecialMenu();
+  // Search: the commands object, its histories and the frame requests it serves.
+  void createSearch();
+  intptr_t searchRequest(TFrameRequest code, TEditFrame* frame);
   void updateSpecialMenu();
   void applyViewToggles(TDocumentView* view);
   bool shiftHeld() const;
@@ -206,6 +210,11 @@ private:
   bool fontChanged_ = false;
   bool fontStored_ = false;
   TMruManager fileMru_;
+  TMruManager findMru_;
+  TMruManager replaceMru_;
+  std::unique_ptr<TSearchCommands> search_;
+  // The frame whose incremental text a running search request looks for.
+  TEditFrame* incSearchFrame_ = nullptr;
   std::vector<QPointer<TSimpleForm>> detached_;
   TFileDateMode dateMode_ = TFileDateMode::ActualDate;
   bool confirmDate_ = false;

@@ -59,10 +59,23 @@ intptr_t TFEditForm::FrameRequest(TFrameRequest code, TEditFrame* frame) {
       SetStatusMessage(QString("Searching: %1").arg(ToQString(frame->IncSearchText())));
       return 0;
     case frqIncSearchDone:
+      searchRequest(code, frame);
+      SetStatusMessage({});
+      return 0;
     case frqIncSearchCancelled:
     case frqClearStatus:
       SetStatusMessage({});
       return 0;
+    case frqFind:
+    case frqFindNext:
+    case frqFindPrior:
+    case frqReplace:
+    case frqHasFindText:
+    case frqFindSelForward:
+    case frqFindSelBackward:
+    case frqIncFindForward:
+    case frqIncFindBackward:
+      return searchRequest(code, frame);
     case frqMacroRecording:
       SetStatusMessage("Recording...");
       return 1;
@@ -77,8 +90,8 @@ intptr_t TFEditForm::FrameRequest(TFrameRequest code, TEditFrame* frame) {
       QCursor::setPos(mapToGlobal(rect().center()));
       return 1;
     default:
-      // Searching with the dialogs, templates and macros are served by
-      // their own parts of the program; without them the request does nothing.
+      // Templates, macros and find in files are served by their own parts
+      // of the program; until those exist the request does nothing.
       return 0;
   }
 }

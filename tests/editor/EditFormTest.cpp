@@ -450,3 +450,31 @@ TEST_F(EditFormTest, ASecondViewSharesTheTextAndClosesWithItsDocument) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(form_->DetachedWindows().empty()) << "closing the document closed its view";
 }
+
+TEST_F(EditFormTest, SearchRequestsOfTheFrameFindAndKeepTheirHistory) {
+  WriteTestFile(dir_ / "s.txt", "alpha beta\nbeta gamma\nbeta\n");
+  TDocumentView* view = form_->OpenFile(dir_ / "s.txt");
+  ASSERT_TRUE(view);
+  TTextEditor* editor = view->Editor();
+  EXPECT_EQ(form_->FrameRequest(frqHasFindText, view->Frame()), 0) << "nothing searched yet";
+  editor->SetSelection(4, 6);  // "beta" of the first line
+  ASSERT_EQ(form_->FrameRequest(frqFindSelForward, view->Frame()), 1);
+  EXPECT_EQ(editor->SelStart(), 11) << "the next \"beta\", at the start of the second line";
+  EXPECT_EQ(editor->SelLength(), 4);
+  ASSERT_EQ(form_->FrameRequest(frqFindSelForward, view->Frame()), 1);
+  EXPECT_EQ(editor->SelStart(), 22);
+  ASSERT_EQ(form_->FrameRequest(frqFindSelBackward, view->Frame()), 1);
+  EXPECT_EQ(editor->SelStart(), 11);
+}
+
+TEST(EditFormLifetime, DestroyingTheWindowWithTheFocusInsideIsSafe) {
+  EnsureQtApp();
+  auto form = std::make_unique<TFEditForm>();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(form->ActiveView());
+  form->ActiveView()->Editor()->setFocus();
+  QApplication::processEvents();
+  form.reset();  // no close first: the focus leaves while the window is destroyed
+  QApplication::processEvents();
+}
