@@ -93,6 +93,10 @@ int64_t TScrivelSearchTarget::LineOfOffset(int64_t offset) {
 void TScrivelSearchTarget::SelectMatch(int64_t pos, int64_t length) {
   if (!view_) return;
   view_->SetSelection(length, pos);
+  // The caret goes to the match's end, as after selecting it by keyboard:
+  // typing and Shift+arrows then go on from the match, not from where the
+  // caret stood before the search.
+  view_->SetCaretPos(pos + length);
   view_->ScrollToSelection(false);
   view_->ShowCaret(true);
 }

@@ -461,6 +461,7 @@ TEST_F(EditFormTest, SearchRequestsOfTheFrameFindAndKeepTheirHistory) {
   ASSERT_EQ(form_->FrameRequest(frqFindSelForward, view->Frame()), 1);
   EXPECT_EQ(editor->SelStart(), 11) << "the next \"beta\", at the start of the second line";
   EXPECT_EQ(editor->SelLength(), 4);
+  EXPECT_EQ(editor->CaretPos(), 15) << "the caret stands at the match's end";
   ASSERT_EQ(form_->FrameRequest(frqFindSelForward, view->Frame()), 1);
   EXPECT_EQ(editor->SelStart(), 22);
   ASSERT_EQ(form_->FrameRequest(frqFindSelBackward, view->Frame()), 1);
