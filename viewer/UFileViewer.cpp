@@ -24,6 +24,7 @@
 #include "platform/QtText.h"
 #include "textbuf/TextEditor.h"
 #include "util/DiagLog.h"
+#include "util/StrUtils.h"
 #include "view/MemScrivel.h"
 #include "viewer/FAutoCvts.h"
 #include "viewer/HexView.h"
@@ -169,6 +170,8 @@ void TFViewer::createMenus() {
   convert->addAction("&MIME charset  (later)")->setEnabled(false);
   convert->addAction("Character tables  (later)")->setEnabled(false);
 
+  createDiffMenu();
+
   QMenu* options = menuBar()->addMenu("&Options");
   mnAutoRefresh_ = options->addAction("Auto-&refresh", this, [this] { SetAutoRefresh(mnAutoRefresh_->isChecked()); });
   mnAutoRefresh_->setCheckable(true);
@@ -223,6 +226,14 @@ int TFViewer::Start(const TViewerOptions& o) {
   mnWordWrap_->setChecked(wordWrap_);
   scrollBottom_ = o.ScrollBottom;
   mnScrollBottom_->setChecked(scrollBottom_);
+  highlighterName_ = o.Highlighter;
+  if (o.Diff) {
+    // The comparison is attempted anyway: its own message names the file it could not read.
+    for (const std::string& name : o.DiffFiles)
+      if (!TFileStamp::Of(name).Exists) WarnDlg("File \"%s\" not found!", {name});
+    ShowComparison(o.DiffFiles.at(0), o.DiffFiles.at(1));
+    return -1;
+  }
   if (o.FileName.empty() && o.Clipboard) {
     viewMode_ = vmText;
     *text_ = FromQString(QGuiApplication::clipboard()->text());
@@ -276,6 +287,7 @@ void TFViewer::readFileBytes(std::string& bytes) {
 }
 
 bool TFViewer::LoadFile(const std::string& fileName) {
+  enableChangeWalking(false);
   converted_ = 0;
   changedOnDisk_ = false;
   unicode_.reset();
@@ -398,12 +410,18 @@ void TFViewer::showInCurrent() {
         stringsView_->SetData(nullptr, 0, false);
       }
     }
+    TCustomScrivel* textView = current_ == editor_ && editor_ ? static_cast<TCustomScrivel*>(editor_) : memView_;
+    const std::string highlighter = viewMode_ == vmText || viewMode_ == vmDump ? chosenHighlighterName() : "";
+    // A highlighter that goes would analyse the new text in vain.
+    if (textView && textView->Highlighter() && !AnsiSameText(textView->Highlighter()->HighlighterName(), highlighter))
+      textView->SetHighlighter(nullptr);
     if (current_ == editor_ && editor_) {
       editor_->SetText(*text_);
       editor_->SetModified(false);
     } else if (viewMode_ == vmText || viewMode_ == vmDump) {
       memView_->SetData(text_->data(), static_cast<int64_t>(text_->size()), false);
     }
+    if (textView) attachHighlighter(textView, highlighter);
   } catch (const std::exception& e) {
     WarnDlg(e.what());
   }
@@ -459,6 +477,7 @@ void TFViewer::SetEditMode(bool on) {
     setCurrent(editor_);
     editor_->SetText(*text_);
     editor_->SetModified(false);
+    attachHighlighter(editor_, chosenHighlighterName());
   } else {
     // The edit text becomes the shown text.
     if (editor_) {
@@ -646,6 +665,7 @@ TFViewer* TFViewer::OpenSubView() {
   sub->fileName_ = fileName_;
   sub->stamp_ = stamp_;
   sub->converted_ = converted_;
+  sub->highlighterName_ = highlighterName_;
   sub->text_ = text_;
   sub->ShowText();
   sub->current_->Assign(*current_);

@@ -4,7 +4,8 @@
 // tool) and Strings — converts UTF-16 text on loading and back on storing,
 // follows the file when it changes (reading only the new tail of a file that
 // grew), switches into an edit mode over the editing control and stores the
-// text back. Sub-views share the window's bytes; one process-wide log
+// text back. It also shows the merged comparison of two files and walks from
+// change to change. Sub-views share the window's bytes; one process-wide log
 // window shows the diagnostic log.
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "highlight/CustomHighlighter.h"
 #include "platform/FileStamp.h"
 #include "viewer/ViewerCommandLine.h"
 
@@ -44,8 +46,11 @@ constexpr const char* kViewerRegistryKey = "Software\\Orvel\\Scrivel";
 constexpr const char* kDefaultDumpCmd = "Imagor.exe -ver -e -rsz -ini %s";
 // Auto-refresh is on by default for files changed within this many days.
 constexpr int kRecentFileDays = 3;
+// The highlighter a comparison is shown with.
+constexpr const char* kDiffHighlighterName = "diff";
 
-class TFViewer : public QMainWindow {
+// Highlighters made for the views are owned by the window.
+class TFViewer : public QMainWindow, public THighlighterOwner {
   Q_OBJECT
 
 public:
@@ -76,6 +81,24 @@ public:
   void SetAutoRefresh(bool on);
   bool AutoRefresh() const { return autoRefresh_.isActive(); }
   void SetAutoCvt(uint32_t mask);
+
+  // ---- comparison of two files
+  // Shows the merged comparison of the two files in the Text presentation
+  // and remembers both names. A file that cannot be read (or a cancelled
+  // question about unsaved edits) leaves everything as it was: false.
+  bool ShowComparison(const std::string& source, const std::string& destination);
+  bool ShowsComparison() const;
+  const std::string& DiffSource() const { return diffSource_; }
+  const std::string& DiffDestination() const { return diffDestination_; }
+  // The Diff menu by tag: 0 compare again, 1 show the destination file,
+  // 2 the source file, 3 swap the names and compare again.
+  void mnDiffSwitchClick(int tag);
+  // Moves the caret to the next (+1) or prior (-1) change of the merged text.
+  void mnDiffWalkClick(int direction);
+
+  // The highlighter named for the Text and Dump presentations ("-high",
+  // "diff"); empty: the file's own choice.
+  const std::string& HighlighterName() const { return highlighterName_; }
 
   const std::string& FileName() const { return fileName_; }
   const std::string& ShownText() const { return *text_; }
@@ -119,6 +142,12 @@ private:
   bool askStoreChanges();
   bool appendTail();
   void applyViewSettings(TCustomScrivel* view);
+  void createDiffMenu();
+  void enableChangeWalking(bool on);
+  // The name of the highlighter for the shown text (empty: none).
+  std::string chosenHighlighterName() const;
+  // Gives the view the highlighter of that name (none when empty).
+  void attachHighlighter(TCustomScrivel* view, const std::string& name);
 
   TKind kind_;
   QPointer<TFViewer> parentViewer_;
@@ -143,6 +172,9 @@ private:
   bool confirmShortFile_ = true;
   bool wordWrap_ = false;
   bool showGutter_ = false;
+  std::string highlighterName_;
+  std::string diffSource_;
+  std::string diffDestination_;
   int64_t tailReads_ = 0;
   int64_t wholeReads_ = 0;
 
@@ -167,4 +199,10 @@ private:
   QAction* mnPasStrings_ = nullptr;
   QAction* mnFullScreen_ = nullptr;
   QAction* mnClose_ = nullptr;
+  QMenu* mnDiff_ = nullptr;
+  QAction* mnDiffMixed_ = nullptr;
+  QAction* mnDiffDestination_ = nullptr;
+  QAction* mnDiffSource_ = nullptr;
+  QAction* mnNextChange_ = nullptr;
+  QAction* mnPriorChange_ = nullptr;
 };
