@@ -1,17 +1,23 @@
 #include "editor/FMsgView.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <filesystem>
 
 #include "editor/OutputJump.h"
 #include "files/CustomIniFile.h"
 #include "platform/Format.h"
+#include "platform/QtText.h"
 #include "view/MemScrivel.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -108,7 +114,15 @@ bool TFMsgView::JumpLine(int64_t line) {
   // The whole line is selected, so the user sees which one was followed.
   int64_t start = 0;
   if (view_->LineToOffset(0, line, start)) view_->SetSelection(static_cast<int64_t>(text.size()), start);
-  return JumpToReference(host_, ref, baseDir_);
+  const bool shift = ShiftHeld ? ShiftHeld() : (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  TPickFile pick;
+  if (shift) {
+    pick = PickMissingFile ? PickMissingFile : [this](const std::string& folder, const std::string& name) {
+      const QString chosen = QFileDialog::getOpenFileName(this, {}, ToQString((fs::path(folder) / name).string()));
+      return chosen.isEmpty() ? std::string() : FromQString(chosen);
+    };
+  }
+  return JumpToReference(host_, ref, baseDir_, pick);
 }
 
 bool TFMsgView::FocusLine() { return JumpLine(CaretLine()); }

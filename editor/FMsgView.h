@@ -61,8 +61,14 @@ public:
   bool RetryEnabled() const;
 
   // Jumps to the reference on the given display line (the caret line for
-  // FocusLine); answers whether a reference was shown.
+  // FocusLine); answers whether a reference was shown. A file that cannot be
+  // found is asked for with PickMissingFile while Shift is held.
   bool JumpLine(int64_t line);
+  // Asks for the file a reference names, starting in folder with the name
+  // preset; answers the chosen path or empty. Defaults to an open dialog.
+  std::function<std::string(const std::string& folder, const std::string& name)> PickMissingFile;
+  // Whether Shift is held now; replaceable for tests.
+  std::function<bool()> ShiftHeld;
   bool FocusLine();
   int64_t CaretLine() const;
   // The pop-up menu with its items "&Focus line", "&Retry", "&Close".

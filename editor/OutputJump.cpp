@@ -23,12 +23,14 @@ std::string ResolveReportedFile(const std::string& reported, const std::string& 
   return {};
 }
 
-bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::string& toolFolder) {
+bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::string& toolFolder,
+                     const TPickFile& pickFile) {
   auto exists = [](const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
   };
   std::string file = ResolveReportedFile(ref.FileName, toolFolder, host.OpenFileNames(), exists);
+  if (file.empty() && pickFile) file = pickFile(toolFolder.empty() ? "." : toolFolder, fs::path(ref.FileName).filename().string());
   if (file.empty()) {
     WarnDlg("File \"%s\" not found!", {ref.FileName});
     return false;

@@ -16,6 +16,12 @@ std::string ResolveReportedFile(const std::string& reported, const std::string& 
                                 const std::vector<std::string>& openFiles,
                                 const std::function<bool(const std::string&)>& fileExists);
 
-// Shows the reference in the host; "File \"%s\" not found!" when no file
-// fits (the host reports its own failures). Answers whether it was shown.
-bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::string& toolFolder);
+// Asks the user for a file: the folder to start in and the name to preset;
+// answers the chosen path or empty.
+using TPickFile = std::function<std::string(const std::string& folder, const std::string& name)>;
+
+// Shows the reference in the host. When no file fits, pickFile (when given)
+// lets the user choose one; without a choice "File \"%s\" not found!" is
+// shown (the host reports its own failures). Answers whether it was shown.
+bool JumpToReference(TRunHost& host, const TOutputLineRef& ref, const std::string& toolFolder,
+                     const TPickFile& pickFile = {});

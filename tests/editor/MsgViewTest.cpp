@@ -113,6 +113,30 @@ TEST_F(MsgView, AMissingFileIsReported) {
   EXPECT_TRUE(host.shown.empty());
 }
 
+TEST_F(MsgView, WithShiftHeldAMissingFileIsAskedFor) {
+  TFMsgView window(&host.owner, host);
+  window.SetBaseDir(folder.string());
+  window.SetText("gone.pas(3) Fatal\n");
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::string answer = (folder / "unit2.pas").string();
+  window.PickMissingFile = [&](const std::string& start, const std::string& name) {
+    asked.emplace_back(start, name);
+    return answer;
+  };
+  window.ShiftHeld = [] { return false; };
+  EXPECT_FALSE(window.JumpLine(0)) << "without Shift nothing is asked";
+  EXPECT_TRUE(asked.empty());
+  window.ShiftHeld = [] { return true; };
+  EXPECT_TRUE(window.JumpLine(0));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], std::make_pair(folder.string(), std::string("gone.pas")));
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(host.shown[0], std::make_pair(answer, int64_t{3}));
+  answer.clear();  // the dialog cancelled: the name is reported as before
+  EXPECT_FALSE(window.JumpLine(0));
+  EXPECT_EQ(messages.Texts().back(), "File \"gone.pas\" not found!");
+}
+
 TEST_F(MsgView, OutputWithCarriageReturnsShowsAsPlainLines) {
   TToolRunner runner(host, nullptr, nullptr);
   TFMsgView* window = runner.RunProduction(Captured("printf a\\r\\nb\\r\\n"));
