@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("quillpad");
   QApplication::setApplicationVersion(QUILL_VERSION);
+  // The desktop entry and the icon theme the installation fills: desktops
+  // match the window to "quillpad.desktop" and show the installed icon.
+  QGuiApplication::setDesktopFileName("quillpad");
+  QApplication::setWindowIcon(QIcon::fromTheme("quillpad"));
   InstallQtMessageSink();
 
   TFEditForm form;
