@@ -9,6 +9,8 @@ case "$kind" in
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON) ;;
   *) echo "usage: build.sh release|asan [targets]" >&2; exit 2 ;;
 esac
+# A compiler cache, when the machine has one, makes a second tree cheap.
+command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 dir="$root/build/$kind"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
