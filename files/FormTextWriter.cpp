@@ -7,6 +7,7 @@
 #include "files/FormStream.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "platform/Utf8.h"
 #include "util/BoundedReader.h"
 
 namespace {
@@ -32,24 +33,17 @@ protected:
 std::u16string utf8ToUtf16(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
   for (size_t i = 0; i < bytes.size();) {
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t ch = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length > 0 && i + size_t(length) <= bytes.size();
-    for (int k = 1; valid && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(bytes[i + size_t(k)]);
-      valid = (next & 0xC0) == 0x80;
-      ch = ch << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!valid || ch < kSmallest[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+    char32_t ch = 0;
+    const size_t length = DecodeUtf8Sequence(p + i, end, ch);
+    if (length == 0) {
       out += u'\xFFFD';
       ++i;
       continue;
     }
-    i += size_t(length);
+    i += length;
     if (ch >= 0x10000) {
       ch -= 0x10000;
       out += char16_t(0xD800 + (ch >> 10));

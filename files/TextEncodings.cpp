@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -48,39 +49,6 @@ size_t asciiRun(const char* p, const char* end) {
   }
   while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
   return static_cast<size_t>(p - start);
-}
-
-// Decodes the well-formed UTF-8 sequence at p, or answers 0 (overlong forms,
-// surrogates and values above U+10FFFF are not well-formed).
-inline __attribute__((always_inline)) size_t decodeSequence(const unsigned char* p, const unsigned char* end,
-                                                            char32_t& ch) {
-  unsigned char lead = p[0];
-  // The common case of Latin text first: two bytes.
-  if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-    ch = static_cast<char32_t>(lead & 0x1F) << 6 | (p[1] & 0x3F);
-    return 2;
-  }
-  size_t length;
-  char32_t minimum;
-  if (lead < 0x80) {
-    ch = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, minimum = 0x80, ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, minimum = 0x800, ch = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, minimum = 0x10000, ch = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (static_cast<size_t>(end - p) < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    ch = (ch << 6) | (p[k] & 0x3F);
-  }
-  if (ch < minimum || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
-  return length;
 }
 
 struct Utf8Bytes {
@@ -174,7 +142,7 @@ TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp, bool stopWhenInva
       continue;
     }
     char32_t ch;
-    size_t length = decodeSequence(p, end, ch);
+    size_t length = DecodeUtf8Sequence(p, end, ch);
     if (length == 0) {
       scan.valid = false;
       if (stopWhenInvalid) break;
@@ -206,7 +174,7 @@ void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp) {
       continue;
     }
     char32_t ch;
-    size_t length = decodeSequence(p, end, ch);
+    size_t length = DecodeUtf8Sequence(p, end, ch);
     int byte = length ? cp.FromUnicode(ch) : -1;
     out[j++] = static_cast<char>(byte < 0 ? '?' : byte);
     p += length ? length : 1;

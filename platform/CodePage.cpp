@@ -12,6 +12,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -135,29 +136,8 @@ void appendUtf8(std::string& out, char32_t ch) {
 // that does not start a well-formed sequence (overlong forms, surrogates and
 // values above U+10FFFF are not well-formed).
 size_t decodeUtf8(std::string_view text, size_t i, char32_t& ch) {
-  unsigned char lead = static_cast<unsigned char>(text[i]);
-  size_t length;
-  char32_t minimum;
-  if (lead < 0x80) {
-    ch = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, minimum = 0x80, ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, minimum = 0x800, ch = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, minimum = 0x10000, ch = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    unsigned char c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  if (ch < minimum || ch > 0x10FFFF || isSurrogate(ch)) return 0;
-  return length;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  return DecodeUtf8Sequence(bytes + i, bytes + text.size(), ch);
 }
 
 int sign(int v) { return (v > 0) - (v < 0); }
