@@ -18,28 +18,21 @@ inline const char* nextOf(const char* from, const char* end, char c, const char*
   return next;
 }
 
-}  // namespace
-
-void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t tabSize,
-                    TMemLayout& out) {
-  const size_t formerCapacity = out.Lines.capacity();
-  out.Lines.clear();
-  out.Logical.clear();
-  out.Longest = 0;
-  if (!text || size <= 0) return;
-
+// Appends the display lines of text[from, size) to out.Lines; `from` starts
+// a display line. With wrapping, out.Logical.back() is the logical line that
+// holds `from`: its length and those of the lines opened here are set.
+// Longest grows with the widths laid out here.
+void appendLayout(const char* text, int32_t size, int32_t from, int32_t widthLimit, int32_t tabSize,
+                  TMemLayout& out) {
   const bool wrap = widthLimit > 0;
   const int64_t limit = wrap ? widthLimit : INT64_MAX;
   const bool tabsExpand = tabSize >= 2;
-  out.Lines.reserve(std::max(formerCapacity, static_cast<size_t>(size / 32)));
-  if (wrap) out.Logical.push_back({0, 0});
-
   const char* const begin = text;
   const char* const end = text + size;
-  const char* nextCR = begin - 1;
-  const char* nextLF = begin - 1;
-  const char* nextTab = begin - 1;
-  const char* p = begin;
+  const char* p = begin + from;
+  const char* nextCR = p - 1;
+  const char* nextLF = p - 1;
+  const char* nextTab = p - 1;
   while (p < end) {
     const char* eol = std::min(nextOf(p, end, '\r', nextCR), nextOf(p, end, '\n', nextLF));
     const bool hasLineEnd = eol < end;
@@ -72,7 +65,7 @@ void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t 
     if (p < end && *p == '\n') ++p;
     if (wrap) out.Logical.push_back({static_cast<int32_t>(p - begin), 0});
   }
-  if (wrap) {
+  if (wrap && !out.Lines.empty()) {
     // The entry opened after a final line end is the open line after the text.
     if (out.Logical.size() > 1 && out.Logical.back().Start >= size) out.Logical.pop_back();
     TMemLine& last = out.Logical.back();
@@ -80,7 +73,51 @@ void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t 
     const int32_t lastEnd = lastDisplay.Start + lastDisplay.Chars();
     last.Length = lastDisplay.FollowedByLineEnd() ? lastEnd - last.Start : -(lastEnd - last.Start);
   }
+}
+
+}  // namespace
+
+void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t tabSize,
+                    TMemLayout& out) {
+  const size_t formerCapacity = out.Lines.capacity();
+  out.Lines.clear();
+  out.Logical.clear();
+  out.Longest = 0;
+  if (!text || size <= 0) return;
+
+  out.Lines.reserve(std::max(formerCapacity, static_cast<size_t>(size / 32)));
+  if (widthLimit > 0) out.Logical.push_back({0, 0});
+  appendLayout(text, size, 0, widthLimit, tabSize, out);
   if (out.Lines.capacity() > out.Lines.size() + out.Lines.size() / 8) out.Lines.shrink_to_fit();
+}
+
+int64_t ExtendMemLayout(const char* text, int32_t oldSize, int32_t size, int32_t widthLimit, int32_t tabSize,
+                        TMemLayout& layout) {
+  const int64_t oldCount = static_cast<int64_t>(layout.Lines.size());
+  if (!text || size <= oldSize) return oldCount;
+  if (oldSize <= 0 || layout.Lines.empty()) {
+    BuildMemLayout(text, size, widthLimit, tabSize, layout);
+    return 0;
+  }
+  const TMemLine last = layout.Lines.back();
+  int32_t from;
+  int64_t firstChanged;
+  if (!last.FollowedByLineEnd()) {
+    // The old text ended inside its last line: its last display line is laid
+    // out again. Wrapped pieces before it were cut at the width limit and stand.
+    layout.Lines.pop_back();
+    from = last.Start;
+    firstChanged = oldCount - 1;
+  } else {
+    // The old text ended with its last line's line end; a CR there and a LF
+    // at the start of the new bytes are one line end.
+    from = oldSize;
+    if (text[oldSize - 1] == '\r' && text[oldSize] == '\n') ++from;
+    if (widthLimit > 0) layout.Logical.push_back({from, 0});
+    firstChanged = oldCount;
+  }
+  appendLayout(text, size, from, widthLimit, tabSize, layout);
+  return firstChanged;
 }
 
 bool MemOffsetToPoint(const std::vector<TMemLine>& lines, int32_t size, int64_t offset,

@@ -31,6 +31,14 @@ struct TMemLayout {
 void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t tabSize,
                     TMemLayout& out);
 
+// Extends the layout of text[0, oldSize) over bytes appended up to `size`,
+// with the width limit and tab size it was built with, to the layout
+// BuildMemLayout gives the whole text. Only the old text's last display line
+// (when no line end followed it) is laid out again, besides the new bytes.
+// Answers the first display line that changed or was added.
+int64_t ExtendMemLayout(const char* text, int32_t oldSize, int32_t size, int32_t widthLimit, int32_t tabSize,
+                        TMemLayout& layout);
+
 // Offset of the block → display point over a line table. An offset inside a
 // line end fails; the text size maps to (entry count, 0) when the text ends
 // with a line end.

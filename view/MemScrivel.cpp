@@ -17,11 +17,15 @@ void TMemScrivel::dropTags() {
   tags_.clear();
 }
 
-void TMemScrivel::SetData(const char* data, int64_t size, bool copy) {
+void TMemScrivel::checkDataSize(int64_t size, const char* data) {
   if (size < 0 || (size > 0 && !data)) throw Exception("Invalid text block");
   if (size > kMaxDataSize)
     throw Exception(Format("The text is too large to show (%d bytes; the limit is %d bytes)", size,
                            kMaxDataSize));
+}
+
+void TMemScrivel::SetData(const char* data, int64_t size, bool copy) {
+  checkDataSize(size, data);
   // A block inside the view's own copy goes away with it: copied as well.
   const char* own = ownsText_ ? ownedText_.get() : nullptr;
   const auto at = reinterpret_cast<uintptr_t>(data);
@@ -35,6 +39,8 @@ void TMemScrivel::SetData(const char* data, int64_t size, bool copy) {
   dropTags();
   ownedText_ = std::move(copyBlock);
   ownsText_ = copy && size > 0;
+  ownedCapacity_ = ownsText_ ? static_cast<size_t>(size) : 0;
+  copies_ = copy;
   text_ = ownsText_ ? ownedText_.get() : data;
   size_ = static_cast<int32_t>(size);
   Reformat();
@@ -53,8 +59,92 @@ bool TMemScrivel::LoadFromStream(TStream& stream, const std::string& extension) 
   return TCustomScrivel::LoadFromStream(stream, extension);
 }
 
+void TMemScrivel::AppendData(const char* data, int64_t size) {
+  checkDataSize(size, data);
+  if (size < size_) {
+    SetData(data, size, copies_);
+    return;
+  }
+  const int32_t oldSize = size_;
+  // Read on the lines that stand now.
+  const int64_t caretOffset = CaretPos();
+  storeAppended(data, size);
+  if (size_ == oldSize) return;
+
+  const int32_t wrapWidth = WordWrap() ? std::max(VisibleColumns(), 1) : 0;
+  int64_t firstChanged = 0;
+  if (wrapWidth == layoutWrapWidth_ && TabSize() == layoutTabSize_) {
+    firstChanged = ExtendMemLayout(text_, oldSize, size_, wrapWidth, TabSize(), layout_);
+    SetLongestLine(layout_.Longest);
+  }
+  // A layout of another width, or wrapped lines that now need the hidden
+  // vertical bar (which narrows the text), is made anew.
+  const bool barNeeded = WordWrap() && HideScrollbars() && !vbarShown_ &&
+                         (Scrollbars() == ssVertical || Scrollbars() == ssBoth) &&
+                         DisplayLineCount() > VisibleLines();
+  if (wrapWidth != layoutWrapWidth_ || TabSize() != layoutTabSize_ || barNeeded) {
+    Reformat();
+    firstChanged = 0;
+  }
+  DropCharTypesCache();
+  placeAfterAppend(caretOffset, oldSize, firstChanged);
+  TextChangedAt(oldSize, size_ - oldSize);
+  UpdateScrollBars();
+  InvalidateLines(firstChanged, DisplayLineCount());
+}
+
+void TMemScrivel::storeAppended(const char* data, int64_t size) {
+  const size_t added = static_cast<size_t>(size - size_);
+  if (copies_) {
+    if (static_cast<size_t>(size) > ownedCapacity_) {
+      // Grown by half at least, so that a text followed tick by tick is not
+      // copied whole at every tick.
+      const size_t capacity = std::max(static_cast<size_t>(size), ownedCapacity_ + ownedCapacity_ / 2);
+      std::unique_ptr<char[]> grown(new char[capacity]);
+      if (size_ > 0) std::memcpy(grown.get(), ownedText_.get(), static_cast<size_t>(size_));
+      if (added > 0) std::memcpy(grown.get() + size_, data + size_, added);
+      ownedText_ = std::move(grown);
+      ownedCapacity_ = capacity;
+    } else if (added > 0) {
+      std::memmove(ownedText_.get() + size_, data + size_, added);
+    }
+    ownsText_ = ownedCapacity_ > 0;
+    text_ = ownedText_.get();
+  } else {
+    text_ = data;
+  }
+  size_ = static_cast<int32_t>(size);
+}
+
+void TMemScrivel::placeAfterAppend(int64_t caretOffset, int32_t oldSize, int64_t firstChanged) {
+  // An offset just after a CR at the old end now lies inside a CR LF: it
+  // goes on to the line end's end, where its point was.
+  const bool splitLineEnd = oldSize > 0 && text_[oldSize - 1] == '\r' && text_[oldSize] == '\n';
+  auto moved = [&](int64_t offset) { return splitLineEnd && offset == oldSize ? offset + 1 : offset; };
+
+  if (ColumnSelection()) {
+    const TTextPoint anchor = AnchorPoint();
+    const TTextPoint other = anchor == SelStartPoint() ? SelEndPoint() : SelStartPoint();
+    if (std::max(anchor.Line, other.Line) >= firstChanged) {
+      // Its rectangle stands; the offsets it covers are counted again.
+      SetColumnSelectionFlag(false);
+      SetColumnSelection(anchor.Col, other.Col, anchor.Line, other.Line);
+    }
+  } else if (SelEndPoint().Line >= firstChanged) {
+    const int64_t start = moved(SelStart());
+    const int64_t end = moved(SelStart() + SelLength());
+    SetSelectionByPoints(nullptr, nullptr, end - start, start);
+  }
+  TTextPoint p;
+  if (caretOffset >= 0 && CaretPoint().Line >= firstChanged && OffsetToPoint(moved(caretOffset), p) &&
+      p != CaretPoint())
+    SetCaretPoint(p);
+}
+
 void TMemScrivel::Reformat() {
   LayOutLines([this](int32_t wrapWidth) {
+    layoutWrapWidth_ = wrapWidth;
+    layoutTabSize_ = TabSize();
     BuildMemLayout(text_, size_, wrapWidth, TabSize(), layout_);
     return layout_.Longest;
   });

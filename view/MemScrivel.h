@@ -26,6 +26,16 @@ public:
   // end. Raises Exception for a size of 2 GiB or more (the view keeps its text).
   virtual void SetData(const char* data, int64_t size, bool copy);
 
+  // Shows `size` bytes at `data` whose first TextLength() bytes are the ones
+  // shown (the block may have moved): the new bytes are copied when the view
+  // holds a copy, otherwise the caller's block is kept as with SetData. The
+  // line table grows from the last line instead of being laid out anew; line
+  // tags, caret, selection and top line stay, and only the changed lines are
+  // repainted. The highlighter is told of an insertion at the old end. A
+  // shorter block is shown as SetData would. Raises Exception for a size of
+  // 2 GiB or more (the view keeps its text).
+  void AppendData(const char* data, int64_t size);
+
   void Reformat() override;
   int64_t DisplayLineCount() override { return static_cast<int64_t>(layout_.Lines.size()); }
   int32_t DisplayLineLength(int64_t line) override;
@@ -55,6 +65,13 @@ public:
 
 private:
   void dropTags();
+  static void checkDataSize(int64_t size, const char* data);
+  // Stores the grown block: the new bytes into the view's own copy, or the
+  // caller's block.
+  void storeAppended(const char* data, int64_t size);
+  // After an append: caret and selection points from their offsets, where
+  // they lie on or after the first changed display line.
+  void placeAfterAppend(int64_t caretOffset, int32_t oldSize, int64_t firstChanged);
   const std::vector<TMemLine>& logicalLines() const {
     return WordWrap() ? layout_.Logical : layout_.Lines;
   }
@@ -64,5 +81,10 @@ private:
   TMemLayout layout_;
   std::vector<TLineTag*> tags_;
   std::unique_ptr<char[]> ownedText_;
+  size_t ownedCapacity_ = 0;
   bool ownsText_ = false;
+  bool copies_ = false;  // the last SetData asked for a copy
+  // The wrap width and tab size of the current layout.
+  int32_t layoutWrapWidth_ = 0;
+  int32_t layoutTabSize_ = 0;
 };

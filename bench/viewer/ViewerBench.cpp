@@ -3,7 +3,9 @@
 //   - read and lay out a Text page and paint it (wall and processor time);
 //   - switch Text → Hex (hex view over the same bytes, first page painted);
 //   - the Strings scan beside `strings -n 2` on the same bytes;
-//   - one auto-refresh tick after 1 MB was appended (tail read and layout).
+//   - an auto-refresh tick after 1 MB was appended (tail read, layout, paint),
+//     with the whole text laid out anew and with the line table extended,
+//     without and with word wrap.
 // Usage: viewer_bench [size-in-MB] (100 by default). Run it in the release tree.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -108,22 +110,31 @@ int main(int argc, char* argv[]) {
   }
   const double tool = timeCommand("strings -a -n 2 '" + file + "' > /dev/null");
   std::printf("%-44s %9.1f ms wall\n", "strings -a -n 2 (same file)", tool);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    const std::string more = makeData(1 << 20);
-    out.write(more.data(), static_cast<std::streamsize>(more.size()));
-  }
-  {
+  // One tick: 1 MB appended to the file, its tail read and handed to the view,
+  // the page painted. `lay` hands the grown text to the view.
+  auto tick = [&](const char* what, auto lay) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      const std::string more = makeData(1 << 20);
+      out.write(more.data(), static_cast<std::streamsize>(more.size()));
+    }
     TTimer t;
     std::string tail;
     TFileStamp stamp;
     ReadFileTail(file, *bytes, tail, stamp);
-    t.Report("tick: read the 1 MB tail");
     bytes->append(tail);
-    text.SetData(bytes->data(), static_cast<int64_t>(bytes->size()), false);
+    lay();
     text.Render();
-    t.Report("tick: tail read, text laid out and painted");
-  }
+    t.Report(what);
+  };
+  const auto whole = [&] { text.SetData(bytes->data(), static_cast<int64_t>(bytes->size()), false); };
+  const auto append = [&] { text.AppendData(bytes->data(), static_cast<int64_t>(bytes->size())); };
+  tick("tick: 1 MB tail, whole text laid out", whole);
+  // Three ticks each: a tick that outgrows the line table's capacity copies it.
+  for (int i = 0; i < 3; ++i) tick("tick: 1 MB tail, line table extended", append);
+  text.SetWordWrap(true);
+  tick("tick, word wrap: whole text laid out", whole);
+  for (int i = 0; i < 3; ++i) tick("tick, word wrap: line table extended", append);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -206,3 +206,42 @@ TEST(MemLineTable, OffsetsRoundTripOnRandomTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extending the layout of every prefix gives the layout of the whole text:
+// splits inside a line, inside a wrapped piece, between CR and LF, after a
+// lone CR, inside a tab run, at the very start and at the end.
+TEST(MemLineTable, ExtendingAPrefixLaysOutAsTheWholeText) {
+  const std::string texts[] = {
+      "abc\r\ndef\rghi\njkl",
+      "a\r\r\n\n\rb",
+      std::string(23, 'x') + "\r\n" + std::string(7, 'y') + "\r",
+      "\tab\tcd\r\n\t\t\tefghij\tk",
+      "\n\n",
+  };
+  for (const std::string& text : texts)
+    for (int32_t width : {0, 1, 4, 10})
+      for (int32_t split = 0; split <= static_cast<int32_t>(text.size()); ++split) {
+        SCOPED_TRACE(::testing::Message() << "width " << width << " split " << split << " text "
+                                          << ::testing::PrintToString(text));
+        TMemLayout grown = layoutOf(text.substr(0, static_cast<size_t>(split)), width);
+        const int64_t oldCount = static_cast<int64_t>(grown.Lines.size());
+        const std::vector<TMemLine> before = grown.Lines;
+        const int64_t first =
+            ExtendMemLayout(text.data(), split, static_cast<int32_t>(text.size()), width, 8, grown);
+        const TMemLayout whole = layoutOf(text, width);
+        EXPECT_EQ(entries(whole.Lines), entries(grown.Lines));
+        EXPECT_EQ(entries(whole.Logical), entries(grown.Logical));
+        EXPECT_EQ(whole.Longest, grown.Longest);
+        // Lines before the first changed one stand; at most the last old one changes.
+        ASSERT_LE(first, static_cast<int64_t>(grown.Lines.size()));
+        EXPECT_GE(first, std::max<int64_t>(oldCount - 1, 0));
+        for (int64_t i = 0; i < first; ++i) {
+          EXPECT_EQ(before[static_cast<size_t>(i)].Start, grown.Lines[static_cast<size_t>(i)].Start);
+          EXPECT_EQ(before[static_cast<size_t>(i)].Length, grown.Lines[static_cast<size_t>(i)].Length);
+        }
+      }
+}
+
+}  // namespace
