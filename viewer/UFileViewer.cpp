@@ -627,7 +627,29 @@ bool TFViewer::appendTail() {
   text_->append(tail);
   stamp_ = now;
   ++tailReads_;
-  showInCurrent();
+  // A memory view showing the text grows from its last line instead of laying
+  // the whole text out again. The sub-views share the text, whose block may
+  // have moved: theirs follow it as well.
+  auto showGrown = [this](TFViewer* viewer) {
+    if (viewer->text_ != text_) return;
+    viewer->stamp_ = stamp_;
+    if (viewer->current_ != viewer->memView_ || viewer->viewMode_ != vmText) {
+      viewer->showInCurrent();
+      return;
+    }
+    try {
+      viewer->memView_->AppendData(text_->data(), static_cast<int64_t>(text_->size()));
+    } catch (const std::exception& e) {
+      WarnDlg(e.what());
+    }
+    if (viewer->scrollBottom_) {
+      viewer->memView_->SetCaretAndClearSel(viewer->memView_->TextLength());
+      viewer->memView_->ScrollToSelection(false);
+    }
+  };
+  showGrown(this);
+  for (auto& sub : subViews_)
+    if (sub) showGrown(sub);
   return true;
 }
 
