@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <chrono>
 #include <ctime>
@@ -104,7 +106,7 @@ void TFViewer::readSettings() {
 void TFViewer::writeSettings() {
   if (!settings_) return;
   try {
-    if (!isFullScreen()) settings_->WriteString("Default", "WinSize", std::to_string(width()) + "," + std::to_string(height()) + ",");
+    if (!isFullScreen() && !fitted_) settings_->WriteString("Default", "WinSize", std::to_string(width()) + "," + std::to_string(height()) + ",");
     settings_->WriteBool("Default", "SimpleClose", simpleClose_);
   } catch (const std::exception& e) {
     LogLine(std::string("Exception in StoreWinState: ") + e.what());
@@ -239,6 +241,7 @@ int TFViewer::Start(const TViewerOptions& o) {
     *text_ = FromQString(QGuiApplication::clipboard()->text());
     SetEditMode(true);
     ShowText();
+    fitPending_ = o.ClipboardAutoSize;
     return -1;
   }
   if (!o.FileName.empty()) {
@@ -263,6 +266,7 @@ int TFViewer::Start(const TViewerOptions& o) {
     return 2;
   }
   if (o.EditMode) SetEditMode(true);
+  fitPending_ = o.AutoSize;
   if (o.GotoLine > 0 && current_) {
     int64_t offset = 0;
     if (current_->LineToOffset(0, o.GotoLine - 1, offset)) {
@@ -693,6 +697,36 @@ TFViewer* TFViewer::OpenSubView() {
   sub->current_->Assign(*current_);
   sub->show();
   return sub;
+}
+
+void TFViewer::FitWindowToText() {
+  TCustomScrivel* view = current_;
+  if (!view || view->TextLength() == 0) return;
+  int64_t textWidth = 0, textHeight = 0;
+  view->GetContentSize(textWidth, textHeight);
+  textWidth = std::max<int64_t>(textWidth, 360);
+  textHeight = std::max<int64_t>(textHeight, 40) + view->LineHeight();
+  // Everything around the text: menu bar, gutter, borders, and the scroll
+  // bars only where the text will still not fit.
+  const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  const int shownVBar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
+  const int shownHBar = view->horizontalScrollBar()->isVisible() ? view->horizontalScrollBar()->height() : 0;
+  int64_t fitWidth = textWidth + width() - view->TextRect().width() - shownVBar;
+  int64_t fitHeight = textHeight + height() - view->TextRect().height() - shownHBar;
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen || fitHeight > screen->geometry().height() - 32) return;
+  if (fitWidth > width()) fitHeight += barExtent;
+  if (fitHeight > height()) fitWidth += barExtent;
+  resize(static_cast<int>(std::min<int64_t>(fitWidth, width())), static_cast<int>(std::min<int64_t>(fitHeight, height())));
+  fitted_ = true;
+}
+
+void TFViewer::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (fitPending_) {
+    fitPending_ = false;
+    FitWindowToText();
+  }
 }
 
 void TFViewer::mnFullScreenClick() {

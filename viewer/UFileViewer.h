@@ -108,6 +108,9 @@ public:
   TTextEditor* Editor() const { return editor_; }
   THexScrivel* HexView() const { return hexView_; }
   TFViewer* OpenSubView();
+  // Shrinks the window to the shown text ("-autosize", "-clip -auto"); a
+  // text taller than the screen, or none, leaves it as it is.
+  void FitWindowToText();
   const std::vector<QPointer<TFViewer>>& SubViews() const { return subViews_; }
   static TFViewer* LogWindow();
   // How many auto-refreshes read only the tail, and how many the whole file (tests).
@@ -126,6 +129,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -175,6 +179,10 @@ private:
   std::string highlighterName_;
   std::string diffSource_;
   std::string diffDestination_;
+  // Fitting waits for the first show, when the window's layout is known.
+  bool fitPending_ = false;
+  // A window fitted to its text does not store its size as the size to use.
+  bool fitted_ = false;
   int64_t tailReads_ = 0;
   int64_t wholeReads_ = 0;
 
