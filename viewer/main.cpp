@@ -1,6 +1,7 @@
 // scrivel: the viewer. --help and --version are answered before any window
 // library starts, so they work without a display.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <string>
@@ -36,6 +37,10 @@ int main(int argc, char* argv[]) {
   }
   QApplication app(argc, argv);
   app.setApplicationName("scrivel");
+  // The desktop entry and the icon theme the installation fills: desktops
+  // match the window to "scrivel.desktop" and show the installed icon.
+  QGuiApplication::setDesktopFileName("scrivel");
+  QApplication::setWindowIcon(QIcon::fromTheme("scrivel"));
   // "-store" runs from a terminal or a script: its messages go to standard
   // error and its questions take their safe defaults instead of waiting.
   TConsoleMessageSink console;
