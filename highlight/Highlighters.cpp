@@ -6,6 +6,7 @@
 
 #include "files/IniMem.h"
 #include "highlight/CHighlighter.h"
+#include "highlight/DiffHighlighter.h"
 #include "highlight/PascalHighlighter.h"
 #include "highlight/ProgHighlighter.h"
 #include "platform/Registry.h"
@@ -38,6 +39,7 @@ void prepend(const THighlighterClass& cls, std::string_view name, std::string_vi
 
 // The suite's own kinds, oldest first, so that lookups try "C" first.
 void registerOwnKinds() {
+  prepend(HighlighterClassOf<TDiffHighlighter>(), "Diff", ".diff", IsDiffText, nullptr);
   prepend(HighlighterClassOf<TProgHighlighter>(), "DFM", ".dfm",
           [](const std::string&, std::string_view text) { return IsFormFileText(text); }, CreateFormFileHighlighter);
   prepend(HighlighterClassOf<TProgHighlighter>(), "SQL", ".sql", IsSqlText, CreateSqlHighlighter);

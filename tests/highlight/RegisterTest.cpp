@@ -63,6 +63,11 @@ TEST(HighlighterRegister, ByContentWhenTheKindHasATest) {
       {"q.sql", "anything", "SQL"},
       {"form", "  object Form1: TForm1", "DFM"},
       {"form", "objects", ""},
+      {"merged", "  |same\r\n< |gone\r\n> |new\r\n", "Diff"},
+      {"merged", "  |a\n  |b\n  |c\n> |d\n", "Diff"},
+      {"merged", "  |a\n  |b\n  |c\n  |d\n> |e\n", ""},  // only the first four lines count
+      {"merged", "<tag>\n> x\n", ""},                  // starting with "<" is not diff output
+      {"x.diff", "anything", ""},                       // the content test decides, when there is text
   };
   for (const Case& c : cases) {
     std::string name;
@@ -209,3 +214,20 @@ TEST_F(HighlightConfig, ARegistryValueMayNameAnotherFile) {
 }
 
 }  // namespace
+
+TEST(DiffHighlighter, EachLineTakesTheLookOfItsFirstCharacter) {
+  TFakeView view("  |same\r\n< |gone\r\n> |new\r\nplain\r\n");
+  TCustomHighlighter* h = CreateHighlighter(nullptr, &view, "diff");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h, view.Highlighter());
+  MakeElementsDistinct(*h);
+  using TRuns = TFakeView::TRuns;
+  EXPECT_EQ(view.PaintLine(0), (TRuns{{"  |same", ""}}));
+  EXPECT_EQ(view.PaintLine(1), (TRuns{{"< |gone", "Del"}}));
+  EXPECT_EQ(view.PaintLine(2), (TRuns{{"> |new", "Add"}}));
+  EXPECT_EQ(view.PaintLine(1, 3), (TRuns{{"gone", "Del"}})) << "scrolled sideways the line keeps its look";
+  EXPECT_EQ(view.PaintLine(3), (TRuns{{"plain", ""}}));
+  std::string name;
+  EXPECT_TRUE(FindHighlighterName("changes.diff", std::nullopt, name));
+  EXPECT_EQ(name, "Diff");
+}
