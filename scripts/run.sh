@@ -5,4 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release quillpad
-exec "$root/build/release/editor/quillpad" "$@"
+exec "$root/build/release/bin/quillpad" "$@"

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${QUILL_BIN:-$root/build/release}
-quillpad=$bin/editor/quillpad
+quillpad=$bin/bin/quillpad
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime ORVEL_CONFIG_HOME=$work/config

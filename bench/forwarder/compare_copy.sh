@@ -9,7 +9,7 @@ megabytes=${2:-1024}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/tmp"
-cp "$build/forwarder/pipster" "$work/bin/pipster"
+cp "$build/bin/pipster" "$work/bin/pipster"
 printf '#!/bin/sh\nrm -f -- "$1"\n' > "$work/bin/scrivel"
 chmod +x "$work/bin/scrivel"
 # Input from a file in memory-backed cache, read by cat into the pipe, so

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-20}
-imagor="$build/imagetool/imagor"
+imagor="$build/bin/imagor"
 [ -x "$imagor" ] || { echo "no $imagor: build the imagor target first" >&2; exit 2; }
 work="$build/bench-imagetool"
 dll="$work/exports20k.dll"

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-10}
-imagor="$build/imagetool/imagor"
+imagor="$build/bin/imagor"
 [ -x "$imagor" ] || { echo "no $imagor: build the imagor target first" >&2; exit 2; }
 work="$build/bench-imagetool"
 dll="$work/resources10k.dll"

@@ -281,7 +281,7 @@ TEST(ViewerCommandLine, OptionsFilesAndValues) {
 }
 
 TEST(ViewerProgram, HelpAndVersionNeedNoDisplay) {
-  const std::string program = std::string(QUILL_BINARY_DIR) + "/viewer/scrivel";
+  const std::string program = std::string(QUILL_BINARY_DIR) + "/bin/scrivel";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "scrivel is not built";
   EXPECT_NE(ToolOutput("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + program + "' --help").find("Usage: scrivel"),
             std::string::npos);
