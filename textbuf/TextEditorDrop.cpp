@@ -79,7 +79,7 @@ void TTextEditor::DragDrop(TTextDrop& drop) {
   int64_t unmappable = 0;
   if (offset < 0 || !Editable() || !dropText(drop, text, unmappable) || text.empty()) return;
   if (unmappable > 0 &&
-      YesNoDlg("The dropped text holds %d characters that code page %d cannot hold. Insert it with \"?\" in their place?",
+      YesNoDlg("The dropped text holds %d characters that code page %d cannot hold. Insert it with the nearest characters, or \"?\" where there is none?",
                {unmappable, AnsiCodePage().Number()}, false) != mrYes)
     return;
   const bool sameEditor = drop.Source && drop.Source->Source() == this;

@@ -441,7 +441,7 @@ bool TTextEditor::InsertForeignText(const QString& text, const char* what) {
   int64_t unmappable = 0;
   const std::string ansi = FromQStringChecked(text, unmappable);
   if (unmappable > 0 &&
-      YesNoDlg("The %s text holds %d characters that code page %d cannot hold. Insert it with \"?\" in their place?",
+      YesNoDlg("The %s text holds %d characters that code page %d cannot hold. Insert it with the nearest characters, or \"?\" where there is none?",
                {what, unmappable, AnsiCodePage().Number()}, false) != mrYes)
     return false;
   return InsertText(ansi);
