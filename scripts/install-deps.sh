@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang lld llvm libclang-rt-14-dev    # fuzzers and the image fixtures
   vim                                  # comparison runs of the benchmarks
+  xxd binutils                         # reference hex dumps and strings for the viewer tests
   diffutils coreutils grep python3
   xvfb xauth openbox xdotool x11-apps imagemagick   # the end-to-end smoke test and its screenshots
   desktop-file-utils                   # the install test validates the desktop entries
