@@ -177,6 +177,9 @@ protected:
   void KeyPress(unsigned char c);
 
 private:
+  // Undoes (redo false) or redoes one step of the buffer's history and
+  // selects the text it restored.
+  bool stepHistory(bool redo);
   // Marks the editor's own edits, whose changes the operation follows itself.
   struct TEditScope {
     explicit TEditScope(TTextEditor& editor) : editor_(editor) { ++editor_.editDepth_; }

@@ -387,22 +387,14 @@ bool TTextEditor::EnsureLineEnd(int64_t offsetOrLine, bool byOffset) {
 
 // ---------------------------------------------------------------- undo
 
-bool TTextEditor::Undo() {
-  if (!buffer_) return false;
-  TEditScope scope(*this);
-  int32_t start = 0, length = 0;
-  if (!buffer_->Undo(this, start, length)) return false;
-  SetSelection(length, start);
-  SetCaretPos(static_cast<int64_t>(start) + length);
-  ScrollToSelection(false);
-  return true;
-}
+bool TTextEditor::Undo() { return stepHistory(false); }
+bool TTextEditor::Redo() { return stepHistory(true); }
 
-bool TTextEditor::Redo() {
+bool TTextEditor::stepHistory(bool redo) {
   if (!buffer_) return false;
   TEditScope scope(*this);
   int32_t start = 0, length = 0;
-  if (!buffer_->Redo(this, start, length)) return false;
+  if (!(redo ? buffer_->Redo(this, start, length) : buffer_->Undo(this, start, length))) return false;
   SetSelection(length, start);
   SetCaretPos(static_cast<int64_t>(start) + length);
   ScrollToSelection(false);
