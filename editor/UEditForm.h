@@ -147,6 +147,7 @@ public:
   void mnAboutClick();
   void mnFontHeightClick();
   void mnReOpenSelectClick();
+  void mnTestFileOpenClick();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -183,6 +184,11 @@ private:
   void addToMru(const std::string& fileName);
   void rebuildReopenMenu();
   void rebuildWindowMenu();
+  // The open dialog: the program's own widget dialog when ownDialog is set.
+  void openThroughDialog(bool ownDialog);
+  bool ownFileDialog() const;
+  // The Save As dialog's answer, empty when cancelled.
+  std::string askSaveFileName(const std::string& start);
   void createSpecialMenu();
   // Search: the commands object, its histories and the frame requests it serves.
   void createSearch();
@@ -257,4 +263,7 @@ private:
 inline constexpr const char* kEditFrameSection = "EditFrame";
 inline constexpr const char* kWindowPlacementKey = "Placement";
 inline constexpr const char* kSelectNew = "\n(new)";
+// Tabs listed in the "&Window" menu itself; further ones go into submenus
+// of this many.
+inline constexpr int kWindowMenuTabs = 24;
 inline constexpr const char* kEditorMruKey = "Software\\Orvel\\Quillon2\\MRU";

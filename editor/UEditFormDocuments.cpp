@@ -30,8 +30,6 @@
 namespace {
 
 constexpr size_t kReopenMenuEntries = 21;
-constexpr int kWindowMenuColumn = 24;
-constexpr int kRecentTabs = 16;
 
 // name is the file's name or its tail after a "/" (exact case: Linux names differ by case).
 bool namesMatch(const std::string& fileName, const std::string& name) {
@@ -121,22 +119,6 @@ void TFEditForm::OpenFiles(const std::vector<std::string>& names) {
       ErrorDlg(e.what());
     }
   }
-}
-
-void TFEditForm::mnOpenClick() {
-  std::vector<std::string> names;
-  if (AskOpenNames) {
-    names = AskOpenNames();
-  } else {
-    // "Standard file dialog" off: the program's own dialog rather than the desktop's.
-    QFileDialog::Options options;
-    if (!mnStdDialog_->isChecked()) options |= QFileDialog::DontUseNativeDialog;
-    for (const QString& name : QFileDialog::getOpenFileNames(this, "Open", ToQString(lastOpenDir_), {}, nullptr, options))
-      names.push_back(FromQString(name));
-  }
-  if (names.empty()) return;
-  lastOpenDir_ = std::filesystem::path(names.front()).parent_path().string();
-  OpenFiles(names);
 }
 
 void TFEditForm::addToMru(const std::string& fileName) { fileMru_.Add(fileName); }
@@ -256,8 +238,7 @@ bool TFEditForm::SaveDocumentAs(TDocumentView* view) {
   if (AskSaveName) {
     name = AskSaveName(current);
   } else {
-    QString start = ToQString(current.empty() ? lastOpenDir_ : current);
-    name = FromQString(QFileDialog::getSaveFileName(this, "Save as", start));
+    name = askSaveFileName(current.empty() ? lastOpenDir_ : current);
   }
   if (name.empty()) return false;
   if (!SaveDocument(view, resolveName(name))) return false;
@@ -445,49 +426,6 @@ void TFEditForm::CheckDiskChanges() {
 }
 
 // ---------------------------------------------------------------- the Window menu, tab order, detached windows
-
-void TFEditForm::rebuildWindowMenu() {
-  mnWindow_->clear();
-  QMenu* recent = mnWindow_->addMenu("&Recent");
-  recent->setObjectName("mnWinRecent");
-  QMenu* dettached = mnWindow_->addMenu("&Dettached");
-  dettached->setObjectName("mnWinDettach");
-  mnWindow_->addSeparator();
-  std::vector<TEditTabPage*> pages = Pages();
-  int active = pager_->ActiveIndex();
-  for (size_t i = 0; i < pages.size(); ++i) {
-    QAction* item = mnWindow_->addAction(pager_->Caption(static_cast<int>(i)));
-    item->setCheckable(true);
-    item->setChecked(static_cast<int>(i) == active);
-    TEditTabPage* page = pages[i];
-    connect(item, &QAction::triggered, this, [this, page] { pager_->SetActiveIndex(pager_->IndexOf(page)); });
-  }
-  // Each 24th item of the whole menu starts a new column.
-  mnWindow_->setStyleSheet(QString());
-  (void)kWindowMenuColumn;
-
-  std::vector<TEditTabPage*> byRecent;
-  for (TEditTabPage* page : pages)
-    if (page != ActivePage() && page->Serial > 0) byRecent.push_back(page);
-  std::sort(byRecent.begin(), byRecent.end(), [](auto* a, auto* b) { return a->Serial > b->Serial; });
-  for (int i = 0; i < static_cast<int>(byRecent.size()) && i < kRecentTabs; ++i) {
-    TEditTabPage* page = byRecent[i];
-    connect(recent->addAction(pager_->Caption(pager_->IndexOf(page))), &QAction::triggered, this,
-            [this, page] { pager_->SetActiveIndex(pager_->IndexOf(page)); });
-  }
-  recent->setEnabled(!byRecent.empty());
-  for (TSimpleForm* window : DetachedWindows()) {
-    if (!window->isVisible()) continue;
-    QPointer<TSimpleForm> target = window;
-    connect(dettached->addAction(window->windowTitle()), &QAction::triggered, this, [target] {
-      if (!target) return;
-      target->showNormal();
-      target->raise();
-      target->activateWindow();
-    });
-  }
-  dettached->setEnabled(!dettached->isEmpty());
-}
 
 void TFEditForm::mnTabsOrderClick() {
   std::vector<TFTabOrder::TEntry> entries;
