@@ -151,6 +151,7 @@ public:
 
 private:
   friend class TEditPos;
+  friend class TBulkReplace;  // replace all's edit of many ranges at once
 
   // ---- line operations for edit positions; they keep offsets and lengths
   // current and report nothing.
