@@ -194,70 +194,7 @@ void TFEditForm::createMenus() {
           &TFEditForm::mnOpenViewSelClick);
   connect(view, &QMenu::aboutToShow, this, [this] { mnViewClip_->setEnabled(QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText()); });
 
-  QMenu* options = own(80, "&Options", "mnOptions");
-  connect(addItem(options, "mnFont", "&Font..."), &QAction::triggered, this, &TFEditForm::mnFontClick);
-  mnUseHighlight_ = addItem(options, "mnUseHighlight", "&Use highlighting");
-  mnUseHighlight_->setCheckable(true);
-  mnUseHighlight_->setChecked(true);
-  connect(mnUseHighlight_, &QAction::toggled, this, [this](bool on) {
-    storeToggle("bnUseHighlighting", on);
-    if (on)
-      for (TEditTabPage* page : Pages())
-        if (page->View) page->View->Frame()->ChooseHighlighter();
-  });
-  mnConfirmOver_ = addItem(options, "mnConfirmOver", "Confirm o&verwrite");
-  mnConfirmOver_->setCheckable(true);
-  connect(mnConfirmOver_, &QAction::toggled, this, [this](bool on) { storeToggle("bnConfirmOverwrite", on); });
-  mnUpdHist_ = addItem(options, "mnUpdHist", "Update file &hist.");
-  mnUpdHist_->setCheckable(true);
-  mnUpdHist_->setChecked(true);
-  mnStoreWin_ = addItem(options, "mnStoreWin", "Store &window state");
-  mnStoreWin_->setCheckable(true);
-  mnStoreWin_->setChecked(true);
-  mnStdDialog_ = addItem(options, "mnStdDialog", "Standard file &dialog");
-  mnStdDialog_->setCheckable(true);
-  mnStdDialog_->setChecked(true);
-  connect(mnStdDialog_, &QAction::toggled, this, [this](bool on) { storeToggle("bnStdFileDialog", on); });
-  mnGutter_ = addItem(options, "mnGutter", "Show &gutter");
-  mnGutter_->setCheckable(true);
-  mnShowCurLine_ = addItem(options, "mnShowCurLine", "Show cursor line");
-  mnShowCurLine_->setCheckable(true);
-  auto applyToAll = [this] {
-    for (TEditTabPage* page : Pages())
-      if (page->View) applyViewToggles(page->View);
-    for (TSimpleForm* window : DetachedWindows()) applyViewToggles(window->View());
-  };
-  connect(mnGutter_, &QAction::toggled, this, [this, applyToAll](bool on) {
-    storeToggle("bnShowGutter", on);
-    applyToAll();
-  });
-  connect(mnShowCurLine_, &QAction::toggled, this, [this, applyToAll](bool on) {
-    try {
-      settings_->WriteInteger(kEditFrameSection, "ShowCurLine", on ? 1 : 0);
-    } catch (const std::exception& e) {
-      WarnDlg("Cannot store the setting \"%s\": %s", {std::string("ShowCurLine"), std::string(e.what())});
-    }
-    applyToAll();
-  });
-  QMenu* dates = options->addMenu("File-date &mode");
-  dates->setObjectName("mnuFileDates");
-  auto* group = new QActionGroup(this);
-  const char* dateNames[3][2] = {{"mnDateActual", "Set &actual date"}, {"mnDateStep", "&Step by 1 minute"},
-                                 {"mnDatePreserve", "Preserve &old date"}};
-  for (int i = 0; i < 3; ++i) {
-    mnDateModes_[i] = addItem(dates, dateNames[i][0], dateNames[i][1]);
-    mnDateModes_[i]->setCheckable(true);
-    group->addAction(mnDateModes_[i]);
-    connect(mnDateModes_[i], &QAction::triggered, this, [this, i] { SetDateMode(static_cast<TFileDateMode>(i)); });
-  }
-  mnDateModes_[0]->setChecked(true);
-  dates->addSeparator();
-  mnConfirmDate_ = addItem(dates, "mnConfirmDatePreserve", "&Confirm");
-  mnConfirmDate_->setCheckable(true);
-  connect(mnConfirmDate_, &QAction::triggered, this, [this](bool on) {
-    confirmAutoOn_ = false;
-    confirmDate_ = on;
-  });
+  createOptionsMenu(own(80, "&Options", "mnOptions"));
 
   mnWindow_ = own(80, "&Window", "mnWindow");
   connect(mnWindow_, &QMenu::aboutToShow, this, [this] { rebuildWindowMenu(); });

@@ -148,6 +148,29 @@ public:
   void mnFontHeightClick();
   void mnReOpenSelectClick();
   void mnTestFileOpenClick();
+  void mnEditOptionsClick();
+  void mnHiliSetupClick();
+  void mnDciCfgClick();
+  void mnConfigTmplClick();
+  void mnLogClick();
+  void mnDumpBmksClick();
+
+  // The registered highlighters' names, sorted, each once.
+  static std::vector<std::string> HighlighterNames();
+  // Gives the document the named highlighter ("(none)": none) through its
+  // own options, so that saving and reloading keep it.
+  void SetDocumentHighlighter(TDocumentView* view, const std::string& name);
+  // Opens a configuration file as a document: the user's copy at userPath,
+  // or, while there is none, a new document of that name holding the
+  // shipped file's text.
+  TDocumentView* openConfigDocument(const std::string& userPath, const std::string& shippedName);
+  // The debug log: an empty file in the user's settings folder that the
+  // debug output goes to, shown in the viewer. Answers its name ("" when it
+  // could not be made; the user was told).
+  std::string StartDebugLog();
+  // The viewer program to start: the stored "Scrivel.exe" value resolved
+  // to the program beside this one, else looked up on PATH.
+  std::string ViewerProgram();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -190,6 +213,9 @@ private:
   // The Save As dialog's answer, empty when cancelled.
   std::string askSaveFileName(const std::string& start);
   void createSpecialMenu();
+  void createOptionsMenu(QMenu* options);
+  void rebuildHighlighterMenu();
+  std::vector<TDocumentView*> allViews() const;
   // Search: the commands object, its histories and the frame requests it serves.
   void createSearch();
   intptr_t searchRequest(TFrameRequest code, TEditFrame* frame);
@@ -235,6 +261,7 @@ private:
   QMenu* mnReOpen_ = nullptr;
   QMenu* mnWindow_ = nullptr;
   QMenu* mnSpecial_ = nullptr;
+  QMenu* mnSelHigh_ = nullptr;
   QAction* mnAcceptFiles_ = nullptr;
   QAction* mnUpdHist_ = nullptr;
   QAction* mnSave_ = nullptr;

@@ -34,9 +34,15 @@ void TFEditForm::createSpecialMenu() {
   menuBar()->addMenu(mnSpecial_);
   // Developer's items: shown only when the menu is opened with Shift held.
   QAction* separator = mnSpecial_->addSeparator();
+  QAction* fileOpen = addItem(mnSpecial_, "mnTestFileOpen", "File&Open...");
+  connect(fileOpen, &QAction::triggered, this, &TFEditForm::mnTestFileOpenClick);
   QAction* fontHeight = addItem(mnSpecial_, "mnFontHeight", "Font height..&.");
   connect(fontHeight, &QAction::triggered, this, &TFEditForm::mnFontHeightClick);
-  hiddenItems_ = {separator, fontHeight};
+  QAction* log = addItem(mnSpecial_, "mnLog", "Debug.&Log");
+  connect(log, &QAction::triggered, this, &TFEditForm::mnLogClick);
+  QAction* dumpBookmarks = addItem(mnSpecial_, "mnDumpBmks", "Dump bookmarks");
+  connect(dumpBookmarks, &QAction::triggered, this, &TFEditForm::mnDumpBmksClick);
+  hiddenItems_ = {separator, fileOpen, fontHeight, log, dumpBookmarks};
   mnSpecial_->addSeparator();
   connect(addItem(mnSpecial_, "mnAbout", "&About..."), &QAction::triggered, this, &TFEditForm::mnAboutClick);
   connect(mnSpecial_, &QMenu::aboutToShow, this, [this] { updateSpecialMenu(); });

@@ -26,7 +26,9 @@ constexpr int kRecentTabs = 16;
 }  // namespace
 
 void TFEditForm::rebuildWindowMenu() {
+  // Clearing a menu keeps the submenus it made; the old ones go here.
   mnWindow_->clear();
+  for (QMenu* old : mnWindow_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete old;
   mnWindow_->setToolTipsVisible(true);
   QMenu* recent = mnWindow_->addMenu("&Recent");
   recent->setObjectName("mnWinRecent");

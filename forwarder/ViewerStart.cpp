@@ -38,7 +38,11 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
-std::string SiblingProgram(const std::string& baseName) {
+std::string SiblingProgram(const std::string& givenName) {
+  // A stored name may carry the Windows ending: "Scrivel.exe" is "scrivel".
+  std::string baseName = givenName;
+  if (baseName.size() > 4 && ::strcasecmp(baseName.c_str() + baseName.size() - 4, ".exe") == 0)
+    baseName.resize(baseName.size() - 4);
   std::string folder = OwnFolder();
   if (folder.empty()) return baseName;
   // The exact name first, so a folder holding both "scrivel" and "Scrivel"

@@ -7,8 +7,8 @@
 constexpr const char* kViewerProgram = "scrivel";
 
 // The program to start for `baseName`: an executable of that name beside the
-// running program (case ignored, an ".exe" ending dropped), else the bare
-// name, which the start looks up on PATH.
+// running program (case ignored, an ".exe" ending dropped from either name),
+// else the bare name without ".exe", which the start looks up on PATH.
 std::string SiblingProgram(const std::string& baseName);
 
 // The viewer's argument vector: the file as one argument, "-delfile" for a

@@ -28,36 +28,11 @@
 #include "view/GutterOptions.h"
 #include "tests/common/QtTestApp.h"
 #include "tests/common/TestFiles.h"
+#include "tests/editor/EditFormFixture.h"
 
 namespace {
 
-class EditFormTest : public testing::Test {
-protected:
-  void SetUp() override {
-    EnsureQtApp();
-    form_ = std::make_unique<TFEditForm>();
-    form_->AskSaveName = [this](const std::string&) { return saveName_; };
-  }
-  void TearDown() override {
-    // Nothing may be left unanswered: the close asks no questions here.
-    for (TEditTabPage* page : form_->Pages())
-      if (page->View) page->View->SetModified(false);
-    form_.reset();
-    SetChoiceAsker({});
-  }
-  void trigger(const char* name) {
-    QAction* action = form_->findChild<QAction*>(name);
-    ASSERT_NE(action, nullptr) << name;
-    action->trigger();
-  }
-  void type(TDocumentView* view, const std::string& text) { view->Editor()->InsertText(text); }
-
-  TTempDir dir_;
-  TRecordingMessageSink messages_;
-  TScopedMessageSink sink_{messages_};
-  std::unique_ptr<TFEditForm> form_;
-  std::string saveName_;
-};
+class EditFormTest : public EditFormFixture {};
 
 }  // namespace
 
@@ -307,13 +282,14 @@ TEST_F(EditFormTest, SpecialMenuShowsDeveloperItemsOnlyWithShiftAndKeepsAddedIte
   QAction* run = special->addAction("&Run...");
   bool shift = false;
   form_->ShiftHeld = [&] { return shift; };
+  const char* developerItems[] = {"mnTestFileOpen", "mnFontHeight", "mnLog", "mnDumpBmks"};
   emit special->aboutToShow();
-  EXPECT_FALSE(fontHeight->isVisible());
+  for (const char* name : developerItems) EXPECT_FALSE(form_->findChild<QAction*>(name)->isVisible()) << name;
   EXPECT_EQ(special->actions().front(), run) << "added items stay above the developer's items";
   EXPECT_EQ(special->actions().back()->objectName(), "mnAbout");
   shift = true;
   emit special->aboutToShow();
-  EXPECT_TRUE(fontHeight->isVisible());
+  for (const char* name : developerItems) EXPECT_TRUE(form_->findChild<QAction*>(name)->isVisible()) << name;
 
   form_->AskFontHeight = [] { return std::optional<int>(1000); };
   fontHeight->trigger();
