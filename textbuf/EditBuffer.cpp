@@ -67,25 +67,31 @@ size_t estimateLineEnds(std::string_view text) {
   return std::max(crs, lfs);
 }
 
-// Lines made for an insertion and freed again unless they enter the text.
+// Lines made for an insertion, in a run of the line index, and freed again
+// unless they enter the text.
 struct TNewLines {
-  explicit TNewLines(TDataAllocator& arena) : arena(arena) {}
+  TNewLines(TDataAllocator& arena, TLineIndex<TLineRec*>::TRun run) : arena(arena), lines(std::move(run)) {}
   ~TNewLines() {
     if (firstLineEnd) lc::FreeChunk(arena, firstLineEnd);
-    for (TLineRec* r : lines)
-      if (r) lc::FreeLine(arena, r);
+    lines.ForEach([this](TLineRec* r) { lc::FreeLine(arena, r); });
   }
   TNewLines(const TNewLines&) = delete;
   TNewLines& operator=(const TNewLines&) = delete;
 
+  // A new empty line at the end of the run; its length is added with GrowLast.
   TLineRec* Add() {
-    lines.push_back(nullptr);
-    lines.back() = lc::NewLine(arena);
-    return lines.back();
+    TLineRec* r = lc::NewLine(arena);
+    try {
+      lines.Add(0, r);
+    } catch (...) {
+      lc::FreeLine(arena, r);
+      throw;
+    }
+    return r;
   }
 
   TDataAllocator& arena;
-  std::vector<TLineRec*> lines;
+  TLineIndex<TLineRec*>::TRun lines;
   TLineChunk* firstLineEnd = nullptr;  // the line end after the text of the first line
 };
 
@@ -574,7 +580,7 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
   // The new lines are made before the text changes, so that running out of
   // memory leaves the text as it was: every line after the first line end,
   // the last one only when it holds something.
-  TNewLines made(*arena_);
+  TNewLines made(*arena_, index_.NewRun());
   const TLineEndKind firstKind = RecogniseLineEnd(firstEnd, firstEnd + 1 < end);
   made.firstLineEnd = lc::NewLineEnd(*arena_, firstKind);
   int32_t lineEnds = 1;
@@ -583,10 +589,14 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
     if (q == end && p == end && !splits) break;
     TLineRec* next = made.Add();
     lc::InsertChars(*arena_, next, 0, p, static_cast<int32_t>(q - p));
-    if (q == end) break;
+    if (q == end) {
+      made.lines.GrowLast(next->length);
+      break;
+    }
     const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
     lc::LinkAfter(next, lc::LastChunk(next), lc::NewLineEnd(*arena_, kind));
     next->length += LineEndLength(kind);
+    made.lines.GrowLast(next->length);
     ++lineEnds;
     p = q + LineEndLength(kind);
   }
@@ -596,30 +606,24 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
   const int32_t oldLength = r->length;
   const int32_t firstLength = static_cast<int32_t>(firstEnd - begin);
   const int32_t restLength = splits ? r->length - column : 0;
-  std::vector<int32_t> lengths;
-  lengths.reserve(made.lines.size());
-  int32_t added = 0;
-  for (const TLineRec* next : made.lines) {
-    lengths.push_back(next->length);
-    added += next->length;
-  }
-  if (splits) {
-    lengths.back() += restLength;
-    added += restLength;
-  }
-  index_.InsertLines(line + 1, lengths, made.lines);
+  // The line that takes the rest; there is one whenever there is a rest.
+  TLineRec* const last = splits ? made.lines.Last() : nullptr;
+  if (splits) made.lines.GrowLast(restLength);
+  const int32_t added = made.lines.Length();
+  const int32_t madeCount = made.lines.Count();
+  index_.InsertRun(line + 1, made.lines);
   index_.Shift(line, -restLength);
   resetCache();
   try {
     lc::InsertChars(*arena_, r, column, begin, firstLength);
-    if (splits) lc::AppendChain(made.lines.back(), lc::CutAt(*arena_, r, column + firstLength), restLength);
+    if (splits) lc::AppendChain(last, lc::CutAt(*arena_, r, column + firstLength), restLength);
   } catch (...) {
     // The line keeps its rest: the new lines leave the index again.
-    index_.RemoveLines(line + 1, static_cast<int32_t>(made.lines.size()));
+    for (int32_t i = 0; i < madeCount; ++i) lc::FreeLine(*arena_, rec(line + 1 + i));
+    index_.RemoveLines(line + 1, madeCount);
     index_.Shift(line, r->length - (oldLength - restLength) - added);
     throw;
   }
-  made.lines.clear();  // they are the text's now
   lc::LinkAfter(r, lc::LastChunk(r), std::exchange(made.firstLineEnd, nullptr));
   r->length += LineEndLength(firstKind);
   index_.Shift(line, r->length - (oldLength - restLength));

@@ -84,6 +84,12 @@ public:
   // The line end kind of a line, -1 when it has none or is out of range.
   int LineEndOf(int32_t line) const;
   bool GetLine(int32_t line, std::string& text, bool withLineEnd = true) const;
+  // Calls f(record) for the lines first .. last (clipped to the text) in
+  // order, at a constant cost per line.
+  template <class F>
+  void ForEachLine(int32_t first, int32_t last, F&& f) const {
+    index_.ForEachIn(first, last, [&f](const TLineRec* r) { f(r); });
+  }
   // Maps an offset to a line and the offset inside it; see the .cpp.
   bool FindLine(int32_t offset, int32_t& line, int32_t& column) const;
   bool GetTextRange(int32_t offset, int32_t count, std::string& text) const;

@@ -343,6 +343,16 @@ void ReadRange(const TLineRec* rec, int32_t from, int32_t count, char* dst) {
   }
 }
 
+std::string_view TextView(const TLineRec* rec, std::string& scratch) {
+  const int32_t n = TextLength(rec);
+  if (n == 0) return {};
+  const TLineChunk* first = rec->first;
+  if (first->kind == ckText && first->length >= n) return {first->Text(), static_cast<size_t>(n)};
+  scratch.resize(static_cast<size_t>(n));
+  ReadRange(rec, 0, n, scratch.data());
+  return scratch;
+}
+
 void InsertTag(TDataAllocator& arena, TLineRec* rec, int32_t col, TLineChunk* tag) {
   TLineChunk* at = chunkEndingAt(arena, rec, col);
   TLineChunk* next = at ? at->next : rec->first;

@@ -6,6 +6,7 @@
 // keeps the lines, their offsets and the notifications.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 class TDataAllocator;
@@ -120,6 +121,9 @@ void AppendChain(TLineRec* rec, TLineChunk* chain, int32_t chainLength);
 bool DeleteRange(TDataAllocator& arena, TLineRec* rec, int32_t col, int32_t count);
 // Copies count characters from column from (within the line) to dst.
 void ReadRange(const TLineRec* rec, int32_t from, int32_t count, char* dst);
+// The line's text without its line end: where it lies when one text chunk
+// holds it, else read into scratch.
+std::string_view TextView(const TLineRec* rec, std::string& scratch);
 // Rebuilds a line of text chunks, blank runs and tags as one text chunk and
 // its line end; tags are dropped. Lines longer than kMaxRebuildLength fail.
 constexpr int32_t kMaxRebuildLength = 60000;

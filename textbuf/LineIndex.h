@@ -10,25 +10,127 @@
 // at most a block of local starts plus the block starts between the last
 // change and this one, and inserting or removing a line moves at most a
 // block of entries: O(kBlockLines + blocks) in the worst case, O(kBlockLines)
-// while typing at one place. A run of lines inserted at once (a paste)
-// moves them only once: O(lines + kBlockLines + blocks). Reading a start or
-// an item costs a binary search over the blocks.
+// while typing at one place. A run of lines inserted at once (a paste) is
+// built in blocks beforehand, which enter the index as they are:
+// O(lines + kBlockLines + blocks). Reading a start or an item costs a binary
+// search over the blocks.
+//
+// The blocks live in an arena of the index's own, whose large regions the
+// system may back with huge pages: a 100 MB text has an index of some 30 MB,
+// which would otherwise cost a page fault for every 4 KiB on a load and a
+// free for every block when the text goes.
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "textbuf/StepPartition.h"
+#include "util/DataAllocator.h"
+
+// Makes room for `extra` more elements, growing geometrically, so that the
+// insertions that follow cannot fail half-way.
+template <class Vector>
+void ReserveMore(Vector& v, size_t extra) {
+  if (v.capacity() - v.size() < extra) v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
+// Hands out the memory of an arena to a standard container.
+template <class T>
+struct TArenaAllocator {
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  explicit TArenaAllocator(TDataAllocator* arena) noexcept : arena(arena) {}
+  template <class U>
+  TArenaAllocator(const TArenaAllocator<U>& other) noexcept : arena(other.arena) {}
+
+  T* allocate(size_t n) { return static_cast<T*>(arena->Alloc(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { arena->Free(p); }
+  template <class U>
+  bool operator==(const TArenaAllocator<U>& other) const noexcept {
+    return arena == other.arena;
+  }
+
+  TDataAllocator* arena;
+};
 
 template <class Item>
 class TLineIndex {
+  using Starts = std::vector<int32_t, TArenaAllocator<int32_t>>;
+  using Items = std::vector<Item, TArenaAllocator<Item>>;
+
 public:
   static constexpr int32_t kBlockLines = 1024;
+  static constexpr size_t kArenaPageSize = 0x10000;
+
+  // New lines made before they enter the index (InsertRun), kept in blocks
+  // of the index's own shape so that they enter without being copied. A run
+  // belongs to the index that made it and must not outlive its Clear.
+  class TRun {
+  public:
+    int32_t Count() const { return count_; }
+    int32_t Length() const { return length_; }
+    // Appends a line; raises std::bad_alloc when there is no room, and then
+    // holds the lines it held before.
+    void Add(int32_t length, Item item) {
+      if (starts_.empty() || starts_.back().size() >= static_cast<size_t>(kBlockLines)) {
+        ReserveMore(lengths_, 1);
+        ReserveMore(starts_, 1);
+        ReserveMore(items_, 1);
+        Starts starts{TArenaAllocator<int32_t>(arena_)};
+        Items items{TArenaAllocator<Item>(arena_)};
+        starts.reserve(kBlockLines);
+        items.reserve(kBlockLines);
+        starts_.push_back(std::move(starts));
+        items_.push_back(std::move(items));
+        lengths_.push_back(0);
+      }
+      starts_.back().push_back(lengths_.back());
+      items_.back().push_back(std::move(item));
+      lengths_.back() += length;
+      length_ += length;
+      ++count_;
+    }
+    // The last line's length changes by delta.
+    void GrowLast(int32_t delta) {
+      assert(count_ > 0);
+      lengths_.back() += delta;
+      length_ += delta;
+    }
+    Item& Last() {
+      assert(count_ > 0);
+      return items_.back().back();
+    }
+    template <class F>
+    void ForEach(F&& f) const {
+      for (const Items& block : items_)
+        for (const Item& item : block) f(item);
+    }
+
+  private:
+    friend class TLineIndex;
+    explicit TRun(TDataAllocator* arena) : arena_(arena) {}
+    void clear() {
+      starts_.clear();
+      items_.clear();
+      lengths_.clear();
+      count_ = length_ = 0;
+    }
+
+    TDataAllocator* arena_;
+    std::vector<Starts> starts_;   // per block: its lines' starts, relative
+    std::vector<Items> items_;     // per block: its lines' items
+    std::vector<int32_t> lengths_; // per block: its length
+    int32_t count_ = 0;
+    int32_t length_ = 0;
+  };
 
   int32_t Count() const { return count_; }
   int32_t Total() const { return blocks_.Total(); }
@@ -55,13 +157,31 @@ public:
     for (const auto& block : items_)
       for (const Item& item : block) f(item);
   }
+  // Calls f(item) for the lines first .. last in order; O(1) per line.
+  template <class F>
+  void ForEachIn(int32_t first, int32_t last, F&& f) const {
+    if (first < 0) first = 0;
+    if (last >= count_) last = count_ - 1;
+    if (first > last) return;
+    size_t b = static_cast<size_t>(blockOf(first));
+    size_t i = static_cast<size_t>(first - firsts_[b]);
+    for (int32_t line = first; line <= last; ++line) {
+      while (i >= items_[b].size()) {
+        ++b;
+        i = 0;
+      }
+      f(items_[b][i++]);
+    }
+  }
 
+  // Empties the index and gives its memory back.
   void Clear() {
     blocks_.Clear();
-    std::vector<std::vector<int32_t>>().swap(local_);
-    std::vector<std::vector<Item>>().swap(items_);
+    std::vector<Starts>().swap(local_);
+    std::vector<Items>().swap(items_);
     std::vector<int32_t>().swap(firsts_);
     count_ = 0;
+    arena_ = DsCreateDataAllocator(kArenaPageSize);
   }
   void Reserve(int32_t lines) {
     const auto blocks = static_cast<size_t>(lines / kBlockLines + 1);
@@ -74,19 +194,25 @@ public:
   // Appends a line of the given length after the last one.
   void AppendLine(int32_t length, Item item) {
     if (local_.empty() || local_.back().size() >= static_cast<size_t>(kBlockLines)) {
+      Starts starts{allocator<int32_t>()};
+      Items items{allocator<Item>()};
+      starts.reserve(kBlockLines);
+      items.reserve(kBlockLines);
+      starts.push_back(0);
+      items.push_back(std::move(item));
+      ReserveMore(local_, 1);
+      ReserveMore(items_, 1);
+      ReserveMore(firsts_, 1);
       blocks_.AppendLine(length);
-      local_.emplace_back();
-      local_.back().reserve(kBlockLines);
-      local_.back().push_back(0);
-      items_.emplace_back();
-      items_.back().reserve(kBlockLines);
+      local_.push_back(std::move(starts));
+      items_.push_back(std::move(items));
       firsts_.push_back(count_);
     } else {
       const int32_t last = static_cast<int32_t>(local_.size()) - 1;
       local_.back().push_back(blocks_.Length(last));
+      items_.back().push_back(std::move(item));
       blocks_.Shift(last, length);
     }
-    items_.back().push_back(std::move(item));
     ++count_;
   }
 
@@ -95,7 +221,7 @@ public:
     assert(line >= 0 && line < count_);
     if (delta == 0) return;
     const int32_t b = blockOf(line);
-    std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
+    Starts& starts = local_[static_cast<size_t>(b)];
     int32_t* p = starts.data();
     const auto n = static_cast<int32_t>(starts.size());
     for (int32_t i = line - firsts_[static_cast<size_t>(b)] + 1; i < n; ++i) p[i] += delta;
@@ -108,54 +234,34 @@ public:
   void InsertLine(int32_t line, int32_t start, Item item) {
     assert(line >= 1 && line <= count_);
     const int32_t b = blockOf(line - 1);
-    std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
+    Starts& starts = local_[static_cast<size_t>(b)];
     const int32_t k = line - firsts_[static_cast<size_t>(b)];
     starts.insert(starts.begin() + k, start - blocks_.Start(b));
-    std::vector<Item>& items = items_[static_cast<size_t>(b)];
+    Items& items = items_[static_cast<size_t>(b)];
     items.insert(items.begin() + k, std::move(item));
     ++count_;
     for (size_t i = static_cast<size_t>(b) + 1; i < firsts_.size(); ++i) ++firsts_[i];
     if (starts.size() > static_cast<size_t>(2 * kBlockLines)) splitBlock(b);
   }
 
-  // Inserts new lines before `line`, 1 <= line <= Count(), of the given
-  // lengths and with the given items: they become lines line ..
-  // line + lengths.size() - 1, the old line `line` (if any) follows them, and
-  // every later start moves by the sum of their lengths. However many lines
-  // come, the entries of one block and the block starts move once:
-  // O(lines + kBlockLines + blocks).
-  void InsertLines(int32_t line, std::span<const int32_t> lengths, std::span<Item> items) {
-    assert(line >= 1 && line <= count_ && lengths.size() == items.size());
-    if (lengths.empty()) return;
-    const int32_t b = blockOf(line - 1);
-    std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
-    std::vector<Item>& blockItems = items_[static_cast<size_t>(b)];
-    // The room first: when there is none, nothing has changed.
-    starts.reserve(starts.size() + lengths.size());
-    blockItems.reserve(blockItems.size() + lengths.size());
-    const auto k = static_cast<size_t>(line - firsts_[static_cast<size_t>(b)]);
-    int32_t start = k < starts.size() ? starts[k] : blocks_.Length(b);
-    int32_t added = 0;
-    for (const int32_t length : lengths) added += length;
-    for (size_t i = k; i < starts.size(); ++i) starts[i] += added;
-    const auto fresh = starts.insert(starts.begin() + static_cast<long>(k), lengths.size(), 0);
-    for (size_t i = 0; i < lengths.size(); ++i) {
-      fresh[static_cast<long>(i)] = start;
-      start += lengths[i];
-    }
-    blockItems.insert(blockItems.begin() + static_cast<long>(k), std::make_move_iterator(items.begin()),
-                      std::make_move_iterator(items.end()));
-    blocks_.Shift(b, added);
-    const auto count = static_cast<int32_t>(lengths.size());
-    count_ += count;
-    for (size_t i = static_cast<size_t>(b) + 1; i < firsts_.size(); ++i) firsts_[i] += count;
-    if (starts.size() <= static_cast<size_t>(2 * kBlockLines)) return;
-    try {
-      splitBlock(b);
-    } catch (const std::bad_alloc&) {
-      // The lines are in: one large block reads and edits correctly, only
-      // slower, and the next insertion into it splits it again.
-    }
+  // A run for InsertRun, in this index's memory.
+  TRun NewRun() { return TRun(arena_.get()); }
+
+  // Inserts the run's lines before `line`, 1 <= line <= Count(): they become
+  // lines line .. line + run.Count() - 1, the old line `line` (if any)
+  // follows them, and every later start moves by the run's length. The run
+  // is left empty. When there is no room, nothing has changed and the run
+  // keeps its lines. O(run lines copied at most once + kBlockLines + blocks):
+  // a run of more than a block enters as blocks of its own.
+  void InsertRun(int32_t line, TRun& run) {
+    assert(line >= 1 && line <= count_ && run.arena_ == arena_.get());
+    if (run.count_ == 0) return;
+    if (run.count_ <= kBlockLines)
+      insertInBlock(line, run);
+    else
+      insertAsBlocks(line, run);
+    count_ += run.count_;
+    run.clear();
   }
 
   // Removes the line boundaries first .. first + count - 1, with their
@@ -171,8 +277,8 @@ public:
       const int32_t fb = firsts_[static_cast<size_t>(b)];
       const int32_t from = std::max(first, fb) - fb;
       const int32_t to = std::min(end, fb + blockSize(b)) - fb;
-      std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
-      std::vector<Item>& items = items_[static_cast<size_t>(b)];
+      Starts& starts = local_[static_cast<size_t>(b)];
+      Items& items = items_[static_cast<size_t>(b)];
       if (from > 0) {
         starts.erase(starts.begin() + from, starts.begin() + to);
         items.erase(items.begin() + from, items.begin() + to);
@@ -203,7 +309,7 @@ public:
     // The last block that starts at or before the offset and has lines
     // there (a block may be empty when it holds just an empty last line).
     const int32_t b = blocks_.LineOf(offset);
-    const std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
+    const Starts& starts = local_[static_cast<size_t>(b)];
     const int32_t rel = offset - blocks_.Start(b);
     size_t lo = 0, hi = starts.size() - 1;
     while (lo < hi) {
@@ -218,13 +324,16 @@ public:
 
   // Bytes held by the index.
   size_t MemoryUsed() const {
-    size_t n = 0;
-    for (const auto& starts : local_) n += starts.capacity() * sizeof(int32_t);
-    for (const auto& items : items_) n += items.capacity() * sizeof(Item);
-    return n + firsts_.capacity() * sizeof(int32_t) + blocks_.Capacity() * sizeof(int32_t);
+    return arena_->BytesReserved() + (local_.capacity() + items_.capacity()) * sizeof(Starts) +
+           firsts_.capacity() * sizeof(int32_t) + blocks_.Capacity() * sizeof(int32_t);
   }
 
 private:
+  template <class T>
+  TArenaAllocator<T> allocator() const {
+    return TArenaAllocator<T>(arena_.get());
+  }
+
   int32_t blockSize(int32_t b) const { return static_cast<int32_t>(local_[static_cast<size_t>(b)].size()); }
 
   int32_t blockOf(int32_t line) const {
@@ -244,6 +353,89 @@ private:
       firsts_[i] = firsts_[i - 1] + static_cast<int32_t>(local_[i - 1].size());
   }
 
+  // A run of at most a block: its entries go into the block that holds
+  // line - 1, which is split when it grows past 2 * kBlockLines lines.
+  void insertInBlock(int32_t line, TRun& run) {
+    const Starts& runStarts = run.starts_.front();
+    Items& runItems = run.items_.front();
+    const int32_t b = blockOf(line - 1);
+    Starts& starts = local_[static_cast<size_t>(b)];
+    Items& blockItems = items_[static_cast<size_t>(b)];
+    // The room first: when there is none, nothing has changed.
+    starts.reserve(starts.size() + runStarts.size());
+    blockItems.reserve(blockItems.size() + runItems.size());
+    const auto k = static_cast<size_t>(line - firsts_[static_cast<size_t>(b)]);
+    const int32_t start = k < starts.size() ? starts[k] : blocks_.Length(b);
+    const int32_t added = run.length_;
+    for (size_t i = k; i < starts.size(); ++i) starts[i] += added;
+    const auto fresh = starts.insert(starts.begin() + static_cast<long>(k), runStarts.size(), 0);
+    for (size_t i = 0; i < runStarts.size(); ++i) fresh[static_cast<long>(i)] = start + runStarts[i];
+    blockItems.insert(blockItems.begin() + static_cast<long>(k), std::make_move_iterator(runItems.begin()),
+                      std::make_move_iterator(runItems.end()));
+    blocks_.Shift(b, added);
+    for (size_t i = static_cast<size_t>(b) + 1; i < firsts_.size(); ++i) firsts_[i] += run.count_;
+    if (starts.size() <= static_cast<size_t>(2 * kBlockLines)) return;
+    try {
+      splitBlock(b);
+    } catch (const std::bad_alloc&) {
+      // The lines are in: one large block reads and edits correctly, only
+      // slower, and the next insertion into it splits it again.
+    }
+  }
+
+  // A longer run: the block that holds line - 1 keeps its lines up to it,
+  // the run's blocks follow it, and its lines from `line` on join the run's
+  // last block.
+  void insertAsBlocks(int32_t line, TRun& run) {
+    const int32_t b = blockOf(line - 1);
+    const auto k = static_cast<size_t>(line - firsts_[static_cast<size_t>(b)]);
+    const size_t newBlocks = run.starts_.size();
+    // The room first: when there is none, nothing has changed.
+    ReserveMore(local_, newBlocks);
+    ReserveMore(items_, newBlocks);
+    ReserveMore(firsts_, newBlocks);
+    blocks_.Reserve(blocks_.Count() + static_cast<int32_t>(newBlocks));
+    std::vector<int32_t> cuts(newBlocks);
+    Starts& starts = local_[static_cast<size_t>(b)];
+    Items& items = items_[static_cast<size_t>(b)];
+    Starts& lastStarts = run.starts_.back();
+    Items& lastItems = run.items_.back();
+    lastStarts.reserve(lastStarts.size() + (starts.size() - k));
+    lastItems.reserve(lastItems.size() + (starts.size() - k));
+
+    const int32_t blockLength = blocks_.Length(b);
+    const int32_t kept = k < starts.size() ? starts[k] : blockLength;
+    const int32_t base = run.lengths_.back();
+    for (size_t i = k; i < starts.size(); ++i) {
+      lastStarts.push_back(base + starts[i] - kept);
+      lastItems.push_back(std::move(items[i]));
+    }
+    run.lengths_.back() += blockLength - kept;
+    starts.erase(starts.begin() + static_cast<long>(k), starts.end());
+    items.erase(items.begin() + static_cast<long>(k), items.end());
+
+    // Block b takes the run's length, and is then cut where its blocks begin.
+    blocks_.Shift(b, run.length_);
+    int32_t cut = blocks_.Start(b) + kept;
+    for (size_t i = 0; i < newBlocks; ++i) {
+      cuts[i] = cut;
+      cut += run.lengths_[i];
+    }
+    blocks_.InsertLines(b + 1, cuts);
+    for (size_t i = static_cast<size_t>(b) + 1; i < firsts_.size(); ++i) firsts_[i] += run.count_;
+    const auto at = static_cast<long>(b) + 1;
+    const auto fresh = firsts_.insert(firsts_.begin() + at, newBlocks, 0);
+    int32_t first = line;
+    for (size_t i = 0; i < newBlocks; ++i) {
+      fresh[static_cast<long>(i)] = first;
+      first += static_cast<int32_t>(run.starts_[i].size());
+    }
+    local_.insert(local_.begin() + at, std::make_move_iterator(run.starts_.begin()),
+                  std::make_move_iterator(run.starts_.end()));
+    items_.insert(items_.begin() + at, std::make_move_iterator(run.items_.begin()),
+                  std::make_move_iterator(run.items_.end()));
+  }
+
   // Cuts a block grown past 2 * kBlockLines lines into blocks of
   // kBlockLines to 2 * kBlockLines lines; the later blocks move once.
   void splitBlock(int32_t b) {
@@ -254,39 +446,38 @@ private:
     local_.reserve(local_.size() + pieces - 1);
     items_.reserve(items_.size() + pieces - 1);
     firsts_.reserve(firsts_.size() + pieces - 1);
-    std::vector<int32_t>& starts = local_[static_cast<size_t>(b)];
-    std::vector<Item>& items = items_[static_cast<size_t>(b)];
-    std::vector<std::vector<int32_t>> tails(pieces - 1);
-    std::vector<std::vector<Item>> tailItems(pieces - 1);
+    Starts& starts = local_[static_cast<size_t>(b)];
+    Items& items = items_[static_cast<size_t>(b)];
+    std::vector<Starts> tails;
+    std::vector<Items> tailItems;
+    tails.reserve(pieces - 1);
+    tailItems.reserve(pieces - 1);
     std::vector<int32_t> cuts(pieces - 1), firsts(pieces - 1);
     for (size_t j = 1; j < pieces; ++j) {
       const auto from = static_cast<long>(size * j / pieces), to = static_cast<long>(size * (j + 1) / pieces);
       const int32_t cut = starts[static_cast<size_t>(from)];
-      std::vector<int32_t>& tail = tails[j - 1];
-      tail.assign(starts.begin() + from, starts.begin() + to);
+      Starts& tail = tails.emplace_back(starts.begin() + from, starts.begin() + to, allocator<int32_t>());
       for (int32_t& s : tail) s -= cut;
-      tailItems[j - 1].assign(items.begin() + from, items.begin() + to);  // copied: a failure leaves the block whole
+      // Copied: a failure leaves the block whole.
+      tailItems.emplace_back(items.begin() + from, items.begin() + to, allocator<Item>());
       cuts[j - 1] = blocks_.Start(b) + cut;
       firsts[j - 1] = firsts_[static_cast<size_t>(b)] + static_cast<int32_t>(from);
     }
     blocks_.InsertLines(b + 1, cuts);
     const size_t head = size / pieces;
-    starts.resize(head);
-    items.resize(head);
-    // A block that took a large insertion gives the room back.
-    if (starts.capacity() > static_cast<size_t>(4 * kBlockLines)) {
-      starts.shrink_to_fit();
-      items.shrink_to_fit();
-    }
+    starts.erase(starts.begin() + static_cast<long>(head), starts.end());
+    items.erase(items.begin() + static_cast<long>(head), items.end());
     local_.insert(local_.begin() + b + 1, std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
     items_.insert(items_.begin() + b + 1, std::make_move_iterator(tailItems.begin()),
                   std::make_move_iterator(tailItems.end()));
     firsts_.insert(firsts_.begin() + b + 1, firsts.begin(), firsts.end());
   }
 
-  TStepPartition blocks_;                  // the blocks' starts
-  std::vector<std::vector<int32_t>> local_; // per block: its lines' starts, relative
-  std::vector<std::vector<Item>> items_;    // per block: its lines' items
-  std::vector<int32_t> firsts_;            // per block: its first line
+  // Declared first, so that the blocks go before their memory does.
+  std::unique_ptr<TDataAllocator> arena_ = DsCreateDataAllocator(kArenaPageSize);
+  TStepPartition blocks_;     // the blocks' starts
+  std::vector<Starts> local_; // per block: its lines' starts, relative
+  std::vector<Items> items_;  // per block: its lines' items
+  std::vector<int32_t> firsts_; // per block: its first line
   int32_t count_ = 0;
 };

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 void TLongestLine::Rebuild(int32_t lineCount, const TMeasure& measure) {
-  width_ = 0;
-  line_ = -1;
-  for (int32_t i = 0; i < lineCount; ++i) {
-    const int64_t w = measure(i);
-    if (w > width_ || line_ < 0) {
-      width_ = w;
-      line_ = i;
-    }
-  }
+  const TWidest widest = lineCount > 0 ? measure(0, lineCount - 1) : TWidest{};
+  width_ = std::max<int64_t>(widest.width, 0);
+  line_ = widest.line;
   stale_ = false;
 }
 
@@ -34,15 +28,9 @@ bool TLongestLine::Changed(int32_t line, int32_t lineDelta, int32_t lineCount, c
     longestTouched = false;
     stale_ = false;
   }
-  int64_t touchedMax = -1;
-  int32_t touchedLine = -1;
-  for (int32_t i = line; i <= last; ++i) {
-    const int64_t w = measure(i);
-    if (w > touchedMax) {
-      touchedMax = w;
-      touchedLine = i;
-    }
-  }
+  const TWidest touched = line <= last ? measure(line, last) : TWidest{};
+  const int64_t touchedMax = touched.width;
+  const int32_t touchedLine = touched.line;
   if (longestTouched) {
     if (touchedMax >= width_) {
       width_ = touchedMax;

@@ -125,11 +125,18 @@ void TTextEditor::Reformat() {
   });
 }
 
-int64_t TTextEditor::measureLine(int32_t line) {
+TLongestLine::TWidest TTextEditor::measureLines(int32_t first, int32_t last) {
+  TLongestLine::TWidest widest;
+  if (!buffer_) return widest;
+  const int32_t tabSize = TabSize();
   std::string scratch;
-  std::string_view text;
-  GetDisplayLineView(line, text, scratch);
-  return ScreenWidth(text, TabSize());
+  int32_t line = std::max(first, 0);
+  buffer_->ForEachLine(first, last, [&](const TLineRec* r) {
+    const int64_t width = ScreenWidth(linechunks::TextView(r, scratch), tabSize);
+    if (width > widest.width) widest = {width, line};
+    ++line;
+  });
+  return widest;
 }
 
 void TTextEditor::rebuildLongest() {
@@ -140,7 +147,7 @@ void TTextEditor::rebuildLongest() {
     SetLongestLine(0);
     return;
   }
-  longest_.Rebuild(buffer_->LineCount(), [this](int32_t line) { return measureLine(line); });
+  longest_.Rebuild(buffer_->LineCount(), [this](int32_t first, int32_t last) { return measureLines(first, last); });
   SetLongestLine(longest_.Width());
 }
 
@@ -161,16 +168,8 @@ bool TTextEditor::GetDisplayLineView(int64_t line, std::string_view& text, std::
   text = {};
   if (!buffer_ || line < 0 || line >= buffer_->LineCount()) return false;
   // A line held in one text piece is read where it lies.
-  const TLineRec* r = buffer_->LineRecord(static_cast<int32_t>(line));
-  const int32_t n = buffer_->LineTextLength(static_cast<int32_t>(line));
-  if (n == 0) return true;
-  if (r && r->first && r->first->kind == ckText && r->first->length >= n) {
-    text = std::string_view(r->first->Text(), static_cast<size_t>(n));
-    return true;
-  }
-  const bool ok = buffer_->GetLine(static_cast<int32_t>(line), scratch, false);
-  text = scratch;
-  return ok;
+  text = linechunks::TextView(buffer_->LineRecord(static_cast<int32_t>(line)), scratch);
+  return true;
 }
 
 void TTextEditor::GetSelText(std::string& text) {
@@ -307,7 +306,7 @@ void TTextEditor::BufferChanged(TEditBuffer* sender, const TChangeInfo* change) 
   if (change->LineDelta != 0 || change->CharDelta != 0) {
     DropCharTypesCache();
     if (longest_.Changed(change->Line, change->LineDelta, sender->LineCount(),
-                         [this](int32_t line) { return measureLine(line); }))
+                         [this](int32_t first, int32_t last) { return measureLines(first, last); }))
       longestTimer_.start();
     if (editDepth_ == 0) followForeignChange(*change);
   }

@@ -201,7 +201,7 @@ private:
   // Offsets inside a two-character line end moved to its start or end.
   int64_t outsideLineEnd(int64_t offset, bool forward);
   void insertTabBlanks();
-  int64_t measureLine(int32_t line);
+  TLongestLine::TWidest measureLines(int32_t first, int32_t last);
   void rebuildLongest();
   void afterChange(bool deferred);
   // Follows a change made elsewhere (another editor, the program) with this

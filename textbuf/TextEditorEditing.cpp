@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
+#include "textbuf/BulkBytes.h"
 #include "textbuf/EditPos.h"
 #include "textbuf/EditingRules.h"
 #include "textbuf/TextEditor.h"
@@ -68,7 +69,7 @@ bool TTextEditor::InsertText(std::string_view text) {
           // No change record comes for an overwrite: every editor of the
           // buffer measures the line and repaints itself.
           if (editor->longest_.Changed(line, 0, buffer_->LineCount(),
-                                       [editor](int32_t l) { return editor->measureLine(l); }))
+                                       [editor](int32_t first, int32_t last) { return editor->measureLines(first, last); }))
             editor->longestTimer_.start();
           editor->TextChangedAt(start, 0);
           editor->SetLongestLine(editor->longest_.Width());
@@ -430,13 +431,16 @@ void TTextEditor::PasteFromClipboard() {
 }
 
 bool TTextEditor::InsertForeignText(const QString& text, const char* what) {
+  // One pass into room that a paste of megabytes does not have to fault in
+  // page by page; it reaches the buffer from there.
+  TBulkBytes ansi(static_cast<size_t>(text.size()));
   int64_t unmappable = 0;
-  const std::string ansi = FromQStringChecked(text, unmappable);
-  if (unmappable > 0 &&
-      YesNoDlg("The %s text holds %d characters that code page %d cannot hold. Insert it with the nearest characters, or \"?\" where there is none?",
+  const size_t length = FromQStringCheckedTo(text, ansi.Data(), unmappable);
+  if (unmappable == 0) return InsertText(ansi.View(length));
+  if (YesNoDlg("The %s text holds %d characters that code page %d cannot hold. Insert it with the nearest characters, or \"?\" where there is none?",
                {what, unmappable, AnsiCodePage().Number()}, false) != mrYes)
     return false;
-  return InsertText(ansi);
+  return InsertText(FromQString(text));
 }
 
 // ---------------------------------------------------------------- edits at an offset

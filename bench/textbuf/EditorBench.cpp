@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/QtText.h"
+#include "textbuf/BulkBytes.h"
 #include "textbuf/TextEditor.h"
 
 namespace {
@@ -112,28 +113,42 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
               median(moves), median(movesCpu), *std::max_element(moves.begin(), moves.end()));
   editor.SetCaretAndClearSel(anchor);
 
-  // A paste of 10 MB of the text itself.
+  // A paste of 10 MB of the text itself, five times, each undone before the
+  // next. The first is what a user meets; the later ones may reuse memory
+  // that the earlier ones left, and show how much the machine's other work
+  // moves the figure.
   const std::string pasted = text.substr(0, std::min<size_t>(text.size(), 10u << 20));
   QApplication::clipboard()->setText(ToQString(pasted));
-  changes = 0;
-  start = Clock::now();
-  double cpu = cpuMs();
-  editor.PasteFromClipboard();
-  repaintNow(editor);
-  std::printf("paste of %.1f MB: %.0f ms (processor %.0f ms; %d change notification%s)\n", pasted.size() / 1048576.0,
-              msSince(start), cpuMs() - cpu, changes, changes == 1 ? "" : "s");
-  editor.Undo();
+  std::vector<double> pastes, pastesCpu;
+  bool pastedWhole = true;
+  for (int round = 0; round < 5; ++round) {
+    changes = 0;
+    const int64_t lengthBefore = editor.TextLength();
+    start = Clock::now();
+    const double cpu = cpuMs();
+    editor.PasteFromClipboard();
+    repaintNow(editor);
+    pastes.push_back(msSince(start));
+    pastesCpu.push_back(cpuMs() - cpu);
+    pastedWhole = pastedWhole && changes == 1 && editor.TextLength() - lengthBefore == static_cast<int64_t>(pasted.size());
+    editor.Undo();
+  }
+  std::printf("paste of %.1f MB: first %.0f ms (processor %.0f ms), median of %zu %.0f ms (processor %.0f ms)%s\n",
+              pasted.size() / 1048576.0, pastes.front(), pastesCpu.front(), pastes.size(), median(pastes),
+              median(pastesCpu), pastedWhole ? "; one change notification each" : "; WRONG LENGTH OR NOTIFICATIONS");
   {
-    // The paste's two halves: the conversion from Unicode and the insertion.
-    cpu = cpuMs();
+    // The paste's parts: reading the clipboard, the conversion from Unicode
+    // and the insertion.
+    double cpu = cpuMs();
     const QString q = QApplication::clipboard()->text();
     const double read = cpuMs() - cpu;
     cpu = cpuMs();
     int64_t unmappable = 0;
-    const std::string bytes = FromQStringChecked(q, unmappable);
+    TBulkBytes bytes(static_cast<size_t>(q.size()));
+    const size_t length = FromQStringCheckedTo(q, bytes.Data(), unmappable);
     const double convert = cpuMs() - cpu;
     cpu = cpuMs();
-    editor.InsertText(bytes);
+    editor.InsertText(bytes.View(length));
     std::printf("  of which reading the clipboard %.0f ms, conversion %.0f ms, insertion %.0f ms (processor)\n", read,
                 convert, cpuMs() - cpu);
     editor.Undo();
@@ -144,7 +159,7 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   editor.SetSelection(editor.Buffer()->LineStart(lines), 0);
   changes = 0;
   start = Clock::now();
-  cpu = cpuMs();
+  double cpu = cpuMs();
   const bool indented = editor.IndentLines(2);
   repaintNow(editor);
   std::printf("block indent of %d lines: %.0f ms (processor %.0f ms; %d change notification%s)%s\n", lines,

@@ -2,12 +2,17 @@
 //   textbuf_bench <file> [lines for the edit tests, default 1000000]
 //   textbuf_bench --long-lines [MB, default 200] [shortest] [longest line]
 //   textbuf_bench --editor <file> [indent lines]   (the editing control; EditorBench.cpp)
+//   textbuf_bench --load <file> [rounds, default 5]
 // Loads the file into a buffer (SetText), writes it back (GetAllText), states
 // the memory held, then times single-character edits in a buffer of the
 // file's first lines and 100,000 random edits undone afterwards.
 // --long-lines loads a generated text of lines of random lengths, 10,000 to
 // 120,000 characters unless told otherwise, which the buffer keeps in chunks
 // of many kilobytes, and skips the edit tests.
+// --load times, round after round, a new buffer taking the file's text
+// (SetText) and the buffer's destruction, the two ends of opening a file and
+// closing it, each the median of the rounds with the process's memory
+// figures and the page faults each one took.
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -99,6 +104,56 @@ double typeAt(TEditBuffer& buffer, TEditPos& caret, int32_t line, int rounds) {
   return secondsSince(start) * 1e6 / (2.0 * rounds);
 }
 
+// Minor and major page faults of the process so far.
+long pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int runLoadAndDestroy(const char* fileName, int rounds) {
+  const std::string text = readFile(fileName);
+  std::printf("text: %.1f MB\n", mb(text.size()));
+  std::vector<double> load, loadCpu, destroy, destroyCpu;
+  std::vector<long> loadFaults, destroyFaults;
+  int32_t lines = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    double cpu = cpuSeconds();
+    long faults = pageFaults();
+    auto* buffer = new TEditBuffer();
+    buffer->AddRef();
+    buffer->SetText(text);
+    load.push_back(secondsSince(start) * 1e3);
+    loadCpu.push_back((cpuSeconds() - cpu) * 1e3);
+    loadFaults.push_back(pageFaults() - faults);
+    lines = buffer->LineCount();
+    start = Clock::now();
+    cpu = cpuSeconds();
+    faults = pageFaults();
+    buffer->Release();
+    destroy.push_back(secondsSince(start) * 1e3);
+    destroyCpu.push_back((cpuSeconds() - cpu) * 1e3);
+    destroyFaults.push_back(pageFaults() - faults);
+  }
+  // The first round is what opening a file costs a fresh process: its memory
+  // comes new from the system, later rounds may reuse what the earlier ones freed.
+  std::printf("load into a new buffer: first %.0f ms (processor %.0f ms, %ld page faults), "
+              "median %.0f ms (processor %.0f ms, %ld page faults); %d lines\n",
+              load.front(), loadCpu.front(), loadFaults.front(), median(load), median(loadCpu),
+              loadFaults[loadFaults.size() / 2], lines);
+  std::printf("destroy the loaded buffer: first %.1f ms (processor %.1f ms), median %.1f ms (processor %.1f ms)\n",
+              destroy.front(), destroyCpu.front(), median(destroy), median(destroyCpu));
+  std::printf("(%d rounds; peak resident %.1f MB = %.2f x text, the read text included)\n", rounds,
+              mb(peakResidentBytes()), static_cast<double>(peakResidentBytes()) / static_cast<double>(text.size()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +165,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--editor" && argc > 2)
     return RunEditorBench(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
 #endif
+  if (std::string(argv[1]) == "--load" && argc > 2) return runLoadAndDestroy(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
   const bool longLines = std::string(argv[1]) == "--long-lines";
   const int32_t editLines = longLines ? 0 : argc > 2 ? std::atoi(argv[2]) : 1000000;
   const size_t before = residentBytes();

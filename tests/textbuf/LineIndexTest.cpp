@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -89,11 +90,14 @@ TEST(LineIndex, BlocksFollowPlainLinesThroughEveryKindOfChange) {
         const int32_t line = 1 + below(count);
         std::vector<int32_t> runLengths(static_cast<size_t>(1 + below(step % 40 == 0 ? 3 * TIndex::kBlockLines : 30)));
         std::vector<int32_t> runItems;
+        TIndex::TRun run = table.NewRun();
         for (int32_t& length : runLengths) {
           length = below(41);
           runItems.push_back(model.nextItem++);
+          run.Add(length, runItems.back());
         }
-        table.InsertLines(line, runLengths, runItems);
+        table.InsertRun(line, run);
+        ASSERT_EQ(run.Count(), 0);
         lengths.insert(lengths.begin() + line, runLengths.begin(), runLengths.end());
         items.insert(items.begin() + line, runItems.begin(), runItems.end());
         break;
@@ -117,6 +121,51 @@ TEST(LineIndex, BlocksFollowPlainLinesThroughEveryKindOfChange) {
     }
   }
   ExpectSame(table, model);
+}
+
+// A run longer than a block enters as blocks of its own, the lines after
+// it joining its last block: at the first line, at a block's last line and
+// just after it, inside a block and at the end; then edits go on around it.
+TEST(LineIndex, ARunOfManyBlocksEntersAnywhere) {
+  const int32_t block = TIndex::kBlockLines;
+  for (const int32_t at : {1, block - 1, block, block + 300, 3 * block}) {
+    for (const int32_t runLines : {block + 1, 3 * block + 5}) {
+      TIndex table;
+      Lines model;
+      for (int32_t i = 0; i < 3 * block; ++i) {
+        model.lengths.push_back(1 + i % 7);
+        model.items.push_back(model.nextItem++);
+        table.AppendLine(model.lengths.back(), model.items.back());
+      }
+      TIndex::TRun run = table.NewRun();
+      std::vector<int32_t> lengths, items;
+      for (int32_t i = 0; i < runLines; ++i) {
+        lengths.push_back(i % 5);  // empty lines too
+        items.push_back(model.nextItem++);
+        run.Add(lengths.back(), items.back());
+      }
+      run.GrowLast(3);
+      lengths.back() += 3;
+      EXPECT_EQ(run.Length(), std::accumulate(lengths.begin(), lengths.end(), 0));
+      table.InsertRun(at, run);
+      model.lengths.insert(model.lengths.begin() + at, lengths.begin(), lengths.end());
+      model.items.insert(model.items.begin() + at, items.begin(), items.end());
+      ExpectSame(table, model);
+      table.Shift(at + runLines - 1, 4);
+      model.lengths[static_cast<size_t>(at + runLines - 1)] += 4;
+      table.InsertLine(at + 1, table.Start(at + 1), model.nextItem);
+      model.lengths.insert(model.lengths.begin() + at + 1, 0);
+      model.items.insert(model.items.begin() + at + 1, model.nextItem++);
+      table.RemoveLines(at, runLines / 2);
+      int32_t merged = 0;
+      for (int32_t i = 0; i < runLines / 2; ++i) merged += model.lengths[static_cast<size_t>(at + i)];
+      model.lengths.erase(model.lengths.begin() + at, model.lengths.begin() + at + runLines / 2);
+      model.items.erase(model.items.begin() + at, model.items.begin() + at + runLines / 2);
+      model.lengths[static_cast<size_t>(at - 1)] += merged;
+      ExpectSame(table, model);
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 TEST(LineIndex, AnEmptyLastLineAndTheEnd) {

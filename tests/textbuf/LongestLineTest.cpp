@@ -11,9 +11,13 @@ struct Lines {
   std::vector<int64_t> widths;
   int measured = 0;
   TLongestLine::TMeasure measure() {
-    return [this](int32_t line) {
-      ++measured;
-      return widths[static_cast<size_t>(line)];
+    return [this](int32_t first, int32_t last) {
+      TLongestLine::TWidest widest;
+      for (int32_t line = first; line <= last; ++line) {
+        ++measured;
+        if (widths[static_cast<size_t>(line)] > widest.width) widest = {widths[static_cast<size_t>(line)], line};
+      }
+      return widest;
     };
   }
   int32_t count() const { return static_cast<int32_t>(widths.size()); }
