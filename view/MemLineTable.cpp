@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/MemoryAdvice.h"
 #include "view/TabExpansion.h"
 
 namespace {
@@ -85,10 +86,15 @@ void BuildMemLayout(const char* text, int32_t size, int32_t widthLimit, int32_t 
   out.Longest = 0;
   if (!text || size <= 0) return;
 
-  out.Lines.reserve(std::max(formerCapacity, static_cast<size_t>(size / 32)));
+  const size_t estimate = static_cast<size_t>(size / 32);
+  out.Lines.reserve(std::max(formerCapacity, estimate));
+  AdviseHugePages(out.Lines.data(), out.Lines.capacity() * sizeof(TMemLine));
   if (widthLimit > 0) out.Logical.push_back({0, 0});
   appendLayout(text, size, 0, widthLimit, tabSize, out);
-  if (out.Lines.capacity() > out.Lines.size() + out.Lines.size() / 8) out.Lines.shrink_to_fit();
+  // Capacity past the entries is never written, so it costs address space
+  // but no memory: only a table that held many more entries before (its
+  // pages written) is shrunk.
+  if (formerCapacity > std::max(estimate, out.Lines.size() + out.Lines.size() / 8)) out.Lines.shrink_to_fit();
 }
 
 int64_t ExtendMemLayout(const char* text, int32_t oldSize, int32_t size, int32_t widthLimit, int32_t tabSize,
