@@ -57,6 +57,7 @@ TFViewer::TFViewer(TKind kind, TFViewer* parentViewer)
   setAttribute(Qt::WA_DeleteOnClose, kind != vkMain);
   memView_ = new TMemScrivel(this);
   memView_->setObjectName("memView");
+  memView_->viewport()->installEventFilter(this);
   setCentralWidget(memView_);
   current_ = memView_;
   connect(&autoRefresh_, &QTimer::timeout, this, [this] { AutoRefreshTick(); });
@@ -416,8 +417,14 @@ void TFViewer::showInCurrent() {
     }
     TCustomScrivel* textView = current_ == editor_ && editor_ ? static_cast<TCustomScrivel*>(editor_) : memView_;
     const std::string highlighter = viewMode_ == vmText || viewMode_ == vmDump ? chosenHighlighterName() : "";
+    // A large text in the plain view is painted first and coloured after:
+    // the highlighter analyses the whole text when attached.
+    const bool deferHighlighter = textView == memView_ && !highlighter.empty() &&
+                                  static_cast<int64_t>(text_->size()) > kDeferHighlightSize;
+    deferredHighlighter_.reset();
     // A highlighter that goes would analyse the new text in vain.
-    if (textView && textView->Highlighter() && !AnsiSameText(textView->Highlighter()->HighlighterName(), highlighter))
+    if (textView && textView->Highlighter() &&
+        (deferHighlighter || !AnsiSameText(textView->Highlighter()->HighlighterName(), highlighter)))
       textView->SetHighlighter(nullptr);
     if (current_ == editor_ && editor_) {
       editor_->SetText(*text_);
@@ -425,7 +432,8 @@ void TFViewer::showInCurrent() {
     } else if (viewMode_ == vmText || viewMode_ == vmDump) {
       memView_->SetData(text_->data(), static_cast<int64_t>(text_->size()), false);
     }
-    if (textView) attachHighlighter(textView, highlighter);
+    if (deferHighlighter) deferredHighlighter_ = highlighter;
+    else if (textView) attachHighlighter(textView, highlighter);
   } catch (const std::exception& e) {
     WarnDlg(e.what());
   }
@@ -719,6 +727,18 @@ void TFViewer::FitWindowToText() {
   if (fitHeight > height()) fitWidth += barExtent;
   resize(static_cast<int>(std::min<int64_t>(fitWidth, width())), static_cast<int>(std::min<int64_t>(fitHeight, height())));
   fitted_ = true;
+}
+
+bool TFViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (deferredHighlighter_ && event->type() == QEvent::Paint && memView_ && watched == memView_->viewport()) {
+    // Attached once this paint is done, for the text it paints.
+    QTimer::singleShot(0, this, [this, name = *deferredHighlighter_, text = std::weak_ptr<std::string>(text_)] {
+      if (!deferredHighlighter_ || text.lock() != text_ || current_ != memView_) return;
+      deferredHighlighter_.reset();
+      attachHighlighter(memView_, name);
+    });
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TFViewer::showEvent(QShowEvent* event) {

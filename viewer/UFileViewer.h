@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ constexpr const char* kDefaultDumpCmd = "Imagor.exe -ver -e -rsz -ini %s";
 constexpr int kRecentFileDays = 3;
 // The highlighter a comparison is shown with.
 constexpr const char* kDiffHighlighterName = "diff";
+// A text above this size is painted before its highlighter analyses it.
+constexpr int64_t kDeferHighlightSize = 8 << 20;
 
 // Highlighters made for the views are owned by the window.
 class TFViewer : public QMainWindow, public THighlighterOwner {
@@ -131,6 +134,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void createMenus();
@@ -177,6 +181,8 @@ private:
   bool wordWrap_ = false;
   bool showGutter_ = false;
   std::string highlighterName_;
+  // The highlighter the plain view gets once it has painted a large text.
+  std::optional<std::string> deferredHighlighter_;
   std::string diffSource_;
   std::string diffDestination_;
   // Fitting waits for the first show, when the window's layout is known.

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Exceptions.h"
+#include "platform/MemoryAdvice.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -29,19 +31,35 @@ private:
   int fd_;
 };
 
-bool readAll(int fd, int64_t offset, std::string& out, std::string& error) {
-  char buffer[1 << 16];
+// Reads from `offset` to the end of the file into `out`, straight into a
+// block sized for the `expected` bytes; a file that grew meanwhile is read
+// on to its new end, one that shrank stops early.
+bool readAll(int fd, int64_t offset, int64_t expected, std::string& out, std::string& error) {
+  const size_t want = static_cast<size_t>(std::max<int64_t>(expected, 0));
+  out.clear();
+  out.reserve(want);
+  AdviseHugePages(out.data(), out.capacity());
+  out.resize(want);
+  size_t got = 0;
+  char more[1 << 16];
   for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    // Once the expected bytes are in, the end is probed with a small read,
+    // so that the block is not grown for nothing.
+    const bool full = got == out.size();
+    char* into = full ? more : out.data() + got;
+    const size_t room = full ? sizeof more : out.size() - got;
+    const ssize_t n = ::pread(fd, into, room, offset + static_cast<int64_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
       return false;
     }
-    if (n == 0) return true;
-    out.append(buffer, static_cast<size_t>(n));
-    offset += n;
+    if (n == 0) break;
+    if (full) out.append(more, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  out.resize(got);
+  return true;
 }
 
 std::string homeCache() {
@@ -66,9 +84,8 @@ TFileRead ReadRegularFile(const std::string& fileName) {
     return result;
   }
   result.Stamp = TFileStamp::OfHandle(fd.get());
-  result.Bytes.reserve(static_cast<size_t>(st.st_size));
   std::string error;
-  if (!readAll(fd.get(), 0, result.Bytes, error)) {
+  if (!readAll(fd.get(), 0, static_cast<int64_t>(st.st_size), result.Bytes, error)) {
     result.Bytes.clear();
     result.Error = "Cannot read \"" + fileName + "\": " + error;
     return result;
@@ -93,8 +110,7 @@ bool ReadFileTail(const std::string& fileName, std::string_view held, std::strin
   const int64_t end = static_cast<int64_t>(held.size());
   const int64_t probeFrom = std::max<int64_t>(0, end - kTailProbe);
   std::string bytes, error;
-  bytes.reserve(static_cast<size_t>(std::max<int64_t>(stamp.Size - probeFrom, 0)));
-  if (!readAll(fd.get(), probeFrom, bytes, error)) return false;
+  if (!readAll(fd.get(), probeFrom, stamp.Size - probeFrom, bytes, error)) return false;
   const size_t probe = static_cast<size_t>(end - probeFrom);
   if (bytes.size() < probe || std::string_view(bytes).substr(0, probe) != held.substr(static_cast<size_t>(probeFrom)))
     return false;

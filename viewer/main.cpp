@@ -2,8 +2,10 @@
 // library starts, so they work without a display.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,22 @@
 #include "platform/QtMessageDialogs.h"
 #include "viewer/UFileViewer.h"
 #include "viewer/ViewerCommandLine.h"
+
+namespace {
+
+// For whole-process timings: ends the program once the text view has painted
+// its first page (the paint goes to the view's viewport). exit, not quit:
+// quit would ask the window to close, and the window may ask the user.
+class TExitAfterPaint : public QObject {
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->parent() && watched->parent()->objectName() == "memView")
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -49,6 +67,8 @@ int main(int argc, char* argv[]) {
   TFViewer viewer;
   const int exitCode = viewer.Start(options);
   if (exitCode >= 0) return exitCode;
+  TExitAfterPaint exitAfterPaint;
+  if (std::getenv("SCRIVEL_EXIT_AFTER_PAINT")) app.installEventFilter(&exitAfterPaint);
   viewer.show();
   return app.exec();
 }
