@@ -25,6 +25,18 @@ void TBlockLineSource::restart() {
   lfScan_ = -1;
 }
 
+void TBlockLineSource::ShiftForEditBefore(int64_t delta) {
+  bufferOffset_ += delta;
+  length_ = std::max<int64_t>(length_ + delta, 0);
+}
+
+void TBlockLineSource::DropReadAhead(int64_t delta) {
+  // Shrinking keeps the storage, so the line handed out last stays where it is.
+  buffer_.resize(static_cast<size_t>(pos_));
+  lfScan_ = -1;
+  length_ = std::max<int64_t>(length_ + delta, ReadOffset());
+}
+
 bool TBlockLineSource::fill(int64_t count) {
   const auto have = static_cast<int64_t>(buffer_.size()) - pos_;
   if (have >= count) return true;

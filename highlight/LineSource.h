@@ -32,6 +32,16 @@ public:
   // from the start.
   bool ReadLine(int64_t index, std::string_view& text, int64_t& offset) override;
 
+  // Where the next line starts: the text before it has been handed out.
+  int64_t ReadOffset() const { return bufferOffset_ + pos_; }
+  // Follows an edit of the text (`delta` characters inserted, or deleted
+  // when negative, at `offset`) that lies wholly before ReadOffset(): what
+  // is handed out and read ahead moves with the text.
+  void ShiftForEditBefore(int64_t delta);
+  // Follows an edit at or after ReadOffset(): the text read ahead is dropped
+  // and read again when asked for. The last line handed out stays valid.
+  void DropReadAhead(int64_t delta);
+
   static constexpr int64_t kDefaultBlockSize = 1 << 20;
 
 private:

@@ -104,6 +104,8 @@ bool isRoutineMarker(const TMarker* m) {
 }  // namespace
 
 int64_t TPascalHighlighter::FindDeclaration(int direction, int64_t offset) {
+  // The partner may lie anywhere in the text.
+  CompleteAnalysis();
   THighlightedView* v = View();
   TBookmarkList* markers = v ? v->ViewMarkers() : nullptr;
   if (!markers) return offset;

@@ -1,12 +1,14 @@
 #include "highlight/ProgHighlighter.h"
 
+#include <algorithm>
 #include <chrono>
-#include <optional>
+#include <limits>
+#include <vector>
 
 #include "highlight/CharClass.h"
 #include "highlight/HighlightedView.h"
 #include "highlight/Highlighters.h"
-#include "highlight/LineSource.h"
+#include "highlight/StructureAnalysis.h"
 #include "highlight/Tokenizer.h"
 #include "platform/DebugOutput.h"
 #include "util/DiagLog.h"
@@ -221,6 +223,9 @@ void TProgHighlighter::PaintInit(THighlightedView* view, TDrawLineInfo& info) {
   int64_t top = 0, limit = 0;
   if (!v->ViewPointToOffset({0, first}, top)) return;
   if (!v->ViewPointToOffset({0, first + count}, limit)) limit = v->ViewTextLength();
+  // The analysis reads as far as this paint shows; idle time reads on.
+  analyseThrough(limit);
+  if (!AnalysisDone()) ScheduleIdleWork(*this);
   // One lookup per paint: the nearest marker of ours before the top line.
   // From it the walk goes back to the comment state at the top and forward
   // to the first name shown; LineInit then walks on line by line.
@@ -254,6 +259,8 @@ void TProgHighlighter::LineInit(TDrawLineInfo& info) {
   TBookmarkList* markers = v ? v->ViewMarkers() : nullptr;
   int64_t lineStart = 0;
   if (!markers || !v->ViewPointToOffset({0, info.Line}, lineStart)) return;
+  // A line beyond what the paint began with (or painted without PaintInit).
+  analyseThrough(lineStart + static_cast<int64_t>(info.LineText.size()) + 2);
   const bool wantName = firstNameLine_ >= 0 && info.Line >= firstNameLine_;
   int64_t nextStart = 0;
   if (wantName && !v->ViewPointToOffset({0, info.Line + 1}, nextStart)) nextStart = v->ViewTextLength() + 1;
@@ -308,6 +315,12 @@ void TProgHighlighter::LineInit(TDrawLineInfo& info) {
 
 void TProgHighlighter::TextChanged(int64_t offset, int64_t delta) {
   walk_.Valid = false;  // markers may have gone
+  if (analysis_ && !restartAnalysis_ && !analysis_->TextChanged(offset, delta)) {
+    restartAnalysis_ = clearMarkers_ = true;
+    ScheduleIdleWork(*this);
+  }
+  // Text the analysis has not read yet it reads as it is then.
+  if (analysis_ && (restartAnalysis_ || offset >= analysis_->Covered())) return;
   // Only a deletion can join the characters of an opener or closer that
   // no analysis has seen; insertions wait for the next TextInit.
   if (delta >= 0 || !View() || !HasBlockComments()) return;
@@ -321,168 +334,91 @@ void TProgHighlighter::TextChanged(int64_t offset, int64_t delta) {
     markers->SetMarker(kCommentCloseMarker, 0, offset);
 }
 
+namespace {
+
+const std::vector<int32_t> kAnalysisMarkerIds = {kCommentOpenMarker, kCommentCloseMarker, kNameMarker,
+                                                 kInterfaceRoutineMarker, kClassRoutineMarker};
+
+// The highlighters that analyse a text. Views of one document share the
+// buffer's marker list: when one highlighter clears it, the others' analyses
+// read their text again.
+std::vector<TProgHighlighter*>& analysing() {
+  static std::vector<TProgHighlighter*> list;
+  return list;
+}
+
+}  // namespace
+
 void TProgHighlighter::TextDone() {
   walk_.Valid = false;
+  CancelIdleWork(*this);
+  std::erase(analysing(), this);
+  analysis_.reset();
+  restartAnalysis_ = clearMarkers_ = false;
   if (!View()) return;
-  if (TBookmarkList* markers = View()->ViewMarkers())
-    markers->RemoveMarkers({kCommentOpenMarker, kCommentCloseMarker, kNameMarker, kInterfaceRoutineMarker,
-                            kClassRoutineMarker});
+  if (TBookmarkList* markers = View()->ViewMarkers()) {
+    markers->RemoveMarkers(kAnalysisMarkerIds);
+    markersCleared(markers);
+  }
+}
+
+void TProgHighlighter::markersCleared(TBookmarkList* markers) {
+  for (TProgHighlighter* other : analysing()) {
+    if (other == this || !other->analysis_ || other->analysis_->Markers() != markers) continue;
+    other->restartAnalysis_ = true;
+    other->walk_.Valid = false;
+    ScheduleIdleWork(*other);
+  }
 }
 
 void TProgHighlighter::TextInit() {
   TextDone();
   if (!View() || View()->ViewTextLength() <= 0 || !View()->ViewMarkers()) return;
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    analyse();
-  } catch (...) {
-    LogException(nullptr, "TProgHighlighter.TextInit");
-  }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  Debug("ProgHighlighter.Parse, Time=%d", static_cast<int64_t>(ms));
+  startAnalysis();
 }
 
-namespace {
-
-// Keyword values of the structure lists that the analysis itself looks at.
-constexpr uint8_t kClassKeyword = 5;
-constexpr uint8_t kOfKeyword = 16;
-constexpr uint8_t kLastRoutineKeyword = 4;  // procedure, function, constructor, destructor
-
-bool isSymbol(const TTokenizer& tok, char c) {
-  return tok.IsKind(tkSymbol) && tok.Length() == 1 && *tok.TokenPtr() == c;
+void TProgHighlighter::startAnalysis() {
+  analysis_ = std::make_unique<TStructureAnalysis>(*this, *View(), *View()->ViewMarkers());
+  restartAnalysis_ = clearMarkers_ = false;
+  if (std::find(analysing().begin(), analysing().end(), this) == analysing().end()) analysing().push_back(this);
 }
 
-}  // namespace
-
-void TProgHighlighter::analyse() {
+void TProgHighlighter::analyseThrough(int64_t offset, std::chrono::steady_clock::time_point deadline) {
+  if (!analysis_ || !View()) return;
   TBookmarkList* markers = View()->ViewMarkers();
-  TRefPtr<TTokenLineSource> source;
-  {
-    TTokenLineSource* created = CreateViewLineSource();
-    source = created;
-    created->Release();
+  if (!markers) return;
+  if (analysis_->Markers() != markers) {
+    restartAnalysis_ = true;
+    clearMarkers_ = false;
   }
-  TTokenizer tok(source.get());
-  tok.SingleQuote = PascalStrings;
-  tok.DoubleQuote = DoubleQuote;
-  tok.DollarHex = DollarHex;
-  tok.ZeroXHex = ZeroXHex;
-  tok.SetLineComment(LineComment);
-  tok.SetBlockComments(BlockOpen1, BlockClose1, BlockOpen2, BlockClose2);
-  tok.OnComment = [markers](int64_t offset, int kind) {
-    if (kind == ceBlockOpened)
-      markers->SetMarker(kCommentOpenMarker, 0, offset);
-    else if (kind == ceBlockClosed)
-      markers->SetMarker(kCommentCloseMarker, 0, offset - 1);
-  };
-  TKeywordList* structure = TKeywordList::AcquireShared(StructureKeywords);
-  tok.SetKeywords(structure);
-  structure->Release();
-  const std::span<const TStructureRow> rows = StructureTable();
-
-  int state = 1, saved = 1;
-  const char* awaited = nullptr;
-  int64_t eqNameStart = -1;
-  int32_t eqNameLength = 0;
-  // "class" opens a class body only when more than a forward declaration
-  // ("class;"), a class reference type ("class of") or a class method
-  // ("class procedure") follows; otherwise the state before it comes back.
-  struct TUndo {
-    int State, Saved;
-    const char* Awaited;
-    bool AfterParens;
-  };
-  std::optional<TUndo> beforeClass;
-
-  bool have = tok.Next();
-  while (have) {
-    bool readNext = true;
-    if (beforeClass && !isSymbol(tok, '(')) {
-      const TUndo undo = *beforeClass;
-      beforeClass.reset();
-      const uint8_t v = tok.IsKind(tkKeyword) ? tok.KeywordValue() : 0;
-      if (isSymbol(tok, ';') || (!undo.AfterParens && (v == kOfKeyword || (v >= 1 && v <= kLastRoutineKeyword)))) {
-        state = undo.State;
-        saved = undo.Saved;
-        awaited = undo.Awaited;
-      }
+  if (restartAnalysis_) {
+    walk_.Valid = false;
+    if (clearMarkers_) {
+      markers->RemoveMarkers(kAnalysisMarkerIds);
+      markersCleared(markers);
     }
-    if (awaited && tok.TokenIs(awaited)) {
-      state = saved;
-      awaited = nullptr;
-    }
-    if (tok.IsKind(tkSymbol)) {
-      if (isSymbol(tok, '=')) {
-        eqNameStart = tok.PrevStart();
-        eqNameLength = tok.PrevLength();
-      } else {
-        eqNameStart = -1;
-      }
-      if (isSymbol(tok, '(')) {
-        if (beforeClass) beforeClass->AfterParens = true;
-        // A parameter or ancestor list; it ends with the line at the latest.
-        const int32_t line = tok.LineNo();
-        int depth = 1;
-        while ((have = tok.Next())) {
-          if (tok.LineNo() != line) {
-            readNext = false;
-            break;
-          }
-          if (isSymbol(tok, '('))
-            ++depth;
-          else if (isSymbol(tok, ')') && --depth == 0)
-            break;
-        }
-        if (!have) break;
-      }
-    } else if (tok.IsKind(tkKeyword) && !rows.empty()) {
-      const uint8_t value = tok.KeywordValue();
-      const TStructureRow* row = nullptr;
-      for (const TStructureRow& r : rows) {
-        if (r.Keyword == value && (r.RequiredState == TStructureRow::kAnyState || r.RequiredState == state)) {
-          row = &r;
-          break;
-        }
-      }
-      if (row) {
-        int64_t nameStart = -1;
-        int32_t nameLength = 0;
-        if (row->NameBeforeEquals) {
-          nameStart = eqNameStart;
-          nameLength = eqNameStart >= 0 ? eqNameLength : 0;
-        } else if (row->NameTerminators) {
-          if (!(have = tok.Next())) break;
-          const char* p = tok.TokenPtr();
-          const char* end = tok.LineEnd();
-          const size_t termCount = std::strlen(row->NameTerminators);
-          const char* q = p;
-          while (q < end && !std::memchr(row->NameTerminators, *q, termCount)) ++q;
-          while (q > p && static_cast<uint8_t>(q[-1]) <= ' ') --q;
-          nameStart = tok.TokenStart();
-          nameLength = static_cast<int32_t>(q - p);
-        }
-        if (row->Marker && nameStart >= 0 && nameLength > 0) markers->SetMarker(row->Marker, nameLength, nameStart);
-        if (row->Keyword == kClassKeyword && row->NewState != TStructureRow::kNoState)
-          beforeClass = TUndo{state, saved, awaited, false};
-        if (row->Awaits) {
-          if (awaited) state = saved;
-          saved = state;
-        }
-        if (row->NewState != TStructureRow::kNoState) {
-          if (awaited) state = saved;
-          state = row->NewState;
-          awaited = nullptr;
-        }
-        if (row->Awaits) {
-          if (state == saved) state = 0;
-          awaited = row->Awaits;
-        }
-      }
-    }
-    if (readNext) have = tok.Next();
+    startAnalysis();
   }
+  if (analysis_->Done()) return;
+  try {
+    if (analysis_->RunTo(offset, deadline)) {
+      Debug("ProgHighlighter.Parse, Time=%d",
+            static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(analysis_->TimeSpent()).count()));
+    }
+  } catch (...) {
+    // A text that cannot be read on is coloured with what was found so far.
+    LogException(nullptr, "TProgHighlighter.TextInit");
+    analysis_->Abandon();
+  }
+}
+
+void TProgHighlighter::CompleteAnalysis() { analyseThrough(std::numeric_limits<int64_t>::max()); }
+
+bool TProgHighlighter::AnalysisDone() const { return !analysis_ || (!restartAnalysis_ && analysis_->Done()); }
+
+bool TProgHighlighter::IdleWork(std::chrono::steady_clock::time_point deadline) {
+  analyseThrough(std::numeric_limits<int64_t>::max(), deadline);
+  return !AnalysisDone();
 }
 
 // ---- the form-file and general program kinds

@@ -4,22 +4,29 @@
 // It is configured by data (symbol set, comment strings, string and number
 // options, keyword lists), so one class serves several languages.
 //
-// TextInit analyses the whole text once with the tokenizer and records in
-// the view's marker list where block comments open and close and, for
-// languages with a structure table, where declarations are. Painting a line
-// then needs only the nearest comment marker before it: no look-back.
+// The analysis of the text (TStructureAnalysis) records in the view's marker
+// list where block comments open and close and, for languages with a
+// structure table, where declarations are. Painting a line then needs only
+// the nearest comment marker before it: no look-back. TextInit only starts
+// the analysis: a paint reads on as far as it shows, and idle time reads the
+// rest, so a large text shows at once.
 #include <bitset>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "highlight/CustomHighlighter.h"
+#include "highlight/IdleWork.h"
 #include "highlight/KeywordList.h"
 
 struct TMarker;
+class TBookmarkList;
+class TStructureAnalysis;
 
 // Marker identifiers in the view's marker list. Name markers carry the
 // length of the name as their value.
@@ -46,7 +53,7 @@ struct TStructureRow {
   int32_t Marker;         // 0: no marker
 };
 
-class TProgHighlighter : public TCustomHighlighter {
+class TProgHighlighter : public TCustomHighlighter, private TIdleWorker {
 public:
   static constexpr const char kClassName[] = "TProgHighlighter";
   using TCharSet = std::bitset<256>;
@@ -85,6 +92,11 @@ public:
 
   static TCharSet DefaultSymbolSet();
 
+  // Reads the rest of the text now, so that every marker is recorded.
+  void CompleteAnalysis();
+  // The analysis has read the whole text (or there is none to read).
+  bool AnalysisDone() const;
+
 protected:
   bool HasBlockComments() const { return !BlockOpen1.empty() || !BlockOpen2.empty(); }
   int64_t PaintedLine() const;
@@ -101,8 +113,21 @@ private:
   bool commentOpenerAt(const char* p, const char* end) const {
     return startsAt(p, end, LineComment) || startsAt(p, end, BlockOpen1) || startsAt(p, end, BlockOpen2);
   }
-  void analyse();
+  // Reads on until every marker up to the offset is recorded, the text ends
+  // or the deadline passes; starts again from the top first when an edit or
+  // another highlighter over the same markers asked for it.
+  void analyseThrough(int64_t offset,
+                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  void startAnalysis();
+  // The markers of `markers` were removed: other analyses over them start again.
+  void markersCleared(TBookmarkList* markers);
+  bool IdleWork(std::chrono::steady_clock::time_point deadline) override;
 
+  std::unique_ptr<TStructureAnalysis> analysis_;
+  // Set when the analysis has to start again from the top; with
+  // clearMarkers_ the markers recorded so far go first.
+  bool restartAnalysis_ = false;
+  bool clearMarkers_ = false;
   TKeywordList* keywords_ = nullptr;
   TCharSet keywordStart_;
   uint8_t commentState_ = 0;      // 0, or the kind (1, 2) of the open block comment

@@ -85,6 +85,22 @@ bool TTokenizer::TokenIs(std::string_view s) const {
   return static_cast<size_t>(length_) == s.size() && AnsiCmp(TokenView(), s) == 0;
 }
 
+namespace {
+
+int64_t shifted(int64_t at, int64_t offset, int64_t delta) {
+  if (at < offset) return at;
+  if (delta < 0 && at < offset - delta) return offset;
+  return at + delta;
+}
+
+}  // namespace
+
+void TTokenizer::ShiftOffsets(int64_t offset, int64_t delta) {
+  lineOffset_ = shifted(lineOffset_, offset, delta);
+  if (start_ >= 0) start_ = shifted(start_, offset, delta);
+  if (prevStart_ >= 0) prevStart_ = shifted(prevStart_, offset, delta);
+}
+
 bool TTokenizer::ReadLine(std::string_view& text, int64_t index, int64_t& offset) {
   if (!source_) {
     if (textDelivered_ || index > 0) return false;

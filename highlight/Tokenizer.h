@@ -93,6 +93,13 @@ public:
   std::string_view LineText() const { return line_; }
   const char* LineEnd() const { return end_; }
   int32_t LineNo() const { return lineNo_; }
+  // The text offset of LineText's first character.
+  int64_t LineOffset() const { return lineOffset_; }
+
+  // Follows an edit of the text before the current line (`delta` characters
+  // inserted, or deleted when negative, at `offset`): the offsets kept move
+  // with the text; one inside a deleted range goes to its start.
+  void ShiftOffsets(int64_t offset, int64_t delta);
 
 protected:
   // Scanning state, for the scan operations of descendants.

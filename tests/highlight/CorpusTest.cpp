@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "highlight/Highlighters.h"
@@ -51,6 +52,7 @@ std::vector<fs::path> sample(std::vector<fs::path> files, uintmax_t budget) {
 // markers at an opener's first or a closer's last character, names that
 // start a word and stay on their line.
 void checkMarkers(TFakeView& view, const TProgHighlighter& h, const std::string& file) {
+  CompleteAnalysis(view);
   const std::string& text = view.Text();
   int64_t last = -1;
   int bad = 0;
@@ -83,13 +85,21 @@ void runCorpus(const std::vector<fs::path>& files, const char* kind) {
     TFakeView view(ReadTestFile(f.string()));
     auto* h = dynamic_cast<TProgHighlighter*>(CreateHighlighter(nullptr, &view, kind));
     ASSERT_NE(nullptr, h);
-    checkMarkers(view, *h, f.string());
-    // Paint a spread of lines, deep ones included.
+    MakeElementsDistinct(*h);
+    // Paint a spread of lines, deep ones included, while the analysis has
+    // read only as far as each paint needs; they look the same once it has
+    // read the whole text.
     const int64_t lines = view.LineCount();
+    std::vector<std::pair<int64_t, TFakeView::TRuns>> early;
     for (int64_t line = 0; line < lines; line += 1 + lines / 40) {
       view.TopLine = line;
-      view.PaintLine(line);
+      early.emplace_back(line, view.PaintLine(line));
       ++painted;
+    }
+    checkMarkers(view, *h, f.string());
+    for (const auto& [line, runs] : early) {
+      view.TopLine = line;
+      EXPECT_EQ(runs, view.PaintLine(line)) << f.string() << " line " << line + 1;
     }
     // The jump finds something or leaves the offset, never crashes.
     const int64_t middle = static_cast<int64_t>(view.Text().size() / 2);

@@ -1,5 +1,7 @@
 #include "tests/highlight/FakeView.h"
 
+#include "highlight/ProgHighlighter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,28 @@ TFakeView::~TFakeView() { SetHighlighter(nullptr); }
 
 void TFakeView::SetText(std::string text) {
   text_ = std::move(text);
+  splitLines();
+  markers_.ClearMarkers();
+  if (highlighter_) highlighter_->TextInit();
+}
+
+void TFakeView::Edit(int64_t offset, int64_t count, const std::string& insert) {
+  text_.erase(static_cast<size_t>(offset), static_cast<size_t>(count));
+  splitLines();
+  if (count > 0) {
+    markers_.ShiftMarkers(-count, offset);
+    if (highlighter_) highlighter_->TextChanged(offset, -count);
+  }
+  text_.insert(static_cast<size_t>(offset), insert);
+  splitLines();
+  if (!insert.empty()) {
+    const auto n = static_cast<int64_t>(insert.size());
+    markers_.ShiftMarkers(n, offset);
+    if (highlighter_) highlighter_->TextChanged(offset, n);
+  }
+}
+
+void TFakeView::splitLines() {
   lineStarts_.assign(1, 0);
   lineLengths_.clear();
   size_t i = 0;
@@ -20,8 +44,6 @@ void TFakeView::SetText(std::string text) {
     lineStarts_.push_back(static_cast<int64_t>(j));
     i = j;
   }
-  markers_.ClearMarkers();
-  if (highlighter_) highlighter_->TextInit();
 }
 
 std::string TFakeView::LineText(int64_t line) const {
@@ -150,4 +172,8 @@ std::vector<TFakeView::TCharLook> TFakeView::PaintLooks(int64_t line, int& runCo
 
 void MakeElementsDistinct(TCustomHighlighter& h) {
   for (int i = 1; i < h.AttribCount(); ++i) h.AttribByIndex(i)->SetColor(0, 0x100 + i);
+}
+
+void CompleteAnalysis(TFakeView& view) {
+  if (auto* h = dynamic_cast<TProgHighlighter*>(view.Highlighter())) h->CompleteAnalysis();
 }

@@ -17,6 +17,10 @@ public:
   ~TFakeView();
 
   void SetText(std::string text);
+  // Replaces `count` characters at `offset` as an editor does: the markers
+  // follow and the highlighter is told of the deletion and the insertion,
+  // without analysing the text anew.
+  void Edit(int64_t offset, int64_t count, const std::string& insert);
   const std::string& Text() const { return text_; }
   // Attaches (or with none detaches) like the view's own operation.
   void SetHighlighter(TCustomHighlighter* h);
@@ -64,6 +68,7 @@ public:
   THighlightedView* OwnerView() override { return this; }
 
 private:
+  void splitLines();
   void paintRuns(TDrawLineInfo& info, const std::string& text,
                  const std::function<void(const std::string& text, const TDrawLineInfo& info)>& onRun);
   static std::string runName(TCustomHighlighter& h, const TDrawLineInfo& info);
@@ -76,3 +81,7 @@ private:
 
 // Gives every element of the highlighter a colour of its own, so runs name it.
 void MakeElementsDistinct(TCustomHighlighter& h);
+
+// Lets the view's program highlighter read the rest of its text, as idle
+// time would, so that every marker is recorded.
+void CompleteAnalysis(TFakeView& view);

@@ -1,6 +1,6 @@
 // The program-language highlighters: the runs of small texts as the view
-// paints them, the comment and structure markers of the whole-text
-// analysis, and the jump between declarations and implementations.
+// paints them, the comment and structure markers of the analysis, and the
+// jump between declarations and implementations.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +136,7 @@ struct Marker {
 };
 
 std::vector<Marker> markers(TFakeView& view, std::initializer_list<int32_t> ids) {
+  CompleteAnalysis(view);
   std::vector<Marker> out;
   int64_t last = -1;
   for (const TMarker* m = view.ViewMarkers()->First(); m; m = m->Next) {
@@ -189,6 +190,7 @@ TEST(PascalHighlighter, StructureMarkers) {
   // Analysing again gives the same markers, not twice as many.
   const size_t count = static_cast<size_t>(t.view.ViewMarkers()->Count());
   t.h->TextInit();
+  CompleteAnalysis(t.view);
   EXPECT_EQ(count, static_cast<size_t>(t.view.ViewMarkers()->Count()));
 }
 
@@ -230,6 +232,7 @@ TEST(ProgHighlighter, ADeletionJoiningAnOpenerRecordsIt) {
   std::string text = t.view.Text();
   text.erase(3, 1);
   t.view.SetText(text);  // the fake view re-analyses; the editor would only call TextChanged
+  CompleteAnalysis(t.view);
   t.view.ViewMarkers()->ClearMarkers();
   t.h->TextChanged(3, -1);
   EXPECT_TRUE(t.view.ViewMarkers()->FindMarker(kCommentOpenMarker, 3) == nullptr);
@@ -255,6 +258,7 @@ TEST(ProgHighlighter, CreationRunsTheDerivedClassesSetupAndAnalysis) {
   // Default styles of the Pascal class, and the analysis of the text.
   EXPECT_EQ(fsBold, h->FindAttrib("Keyword")->Style);
   EXPECT_EQ(clBlue, h->FindAttrib("Digit")->Color);
+  CompleteAnalysis(view);
   EXPECT_NE(nullptr, view.ViewMarkers()->FindMarker(kCommentOpenMarker, 8));
   EXPECT_NE(nullptr, view.ViewMarkers()->FindMarker(kNameMarker, 5));
   // Detaching removes the markers and frees the highlighter (last use).
