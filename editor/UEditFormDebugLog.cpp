@@ -1,4 +1,4 @@
-// The Special menu's developer items "Debug.&Log" and "Dump bookmarks": the
+// The "S&pecial" menu's developer items "Debug.&Log" and "Dump bookmarks": the
 // debug output goes to a log file in the user's settings folder (the
 // program's own folder is not the user's to write on Linux), which the
 // viewer shows as it grows.

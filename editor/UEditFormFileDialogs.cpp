@@ -1,6 +1,6 @@
 // The main window's file dialogs. "Standard file &dialog" checked uses the
 // desktop's dialog where the platform has one; unchecked (and always for the
-// Special menu's "File&Open...") the program's own widget dialog, which looks
+// "S&pecial" menu's "File&Open...") the program's own widget dialog, which looks
 // and behaves the same on every desktop.
 #include <QFileDialog>
 

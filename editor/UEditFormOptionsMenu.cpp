@@ -47,7 +47,8 @@ void TFEditForm::createOptionsMenu(QMenu* options) {
   connect(addItem(options, "mnHiliSetup", "Highl&ighting..."), &QAction::triggered, this, &TFEditForm::mnHiliSetupClick);
   mnSelHigh_ = options->addMenu("&Highlighter");
   mnSelHigh_->setObjectName("mnSelHigh");
-  connect(mnSelHigh_, &QMenu::aboutToShow, this, [this] { rebuildHighlighterMenu(); });
+  // Filled as the "&Options" menu opens, so it is enabled exactly when there is a document.
+  connect(options, &QMenu::aboutToShow, this, [this] { rebuildHighlighterMenu(); });
   rebuildHighlighterMenu();
 
   mnUseHighlight_ = addItem(options, "mnUseHighlight", "&Use highlighting");

@@ -1,4 +1,4 @@
-// The main window's Window, Options and Special menus: many documents in
+// The main window's "&Window", "&Options" and "S&pecial" menus: many documents in
 // the Window menu, the options and highlighting dialogs, the highlighter
 // list, configuration files opened as documents, the file dialogs and the
 // developer's debug log.
@@ -204,7 +204,10 @@ TEST_F(EditFormMenus, HighlighterMenuListsEveryKindAndItsChoiceSurvivesSaving) {
   WriteTestFile(dir_ / "u.pas", "unit u;\ninterface\nend.\n");
   TDocumentView* view = form_->OpenFile(dir_ / "u.pas");
   ASSERT_TRUE(view && view->Editor()->Highlighter());
-  QMenu* list = menu("mnSelHigh");
+  menu("mnOptions");
+  QMenu* list = form_->findChild<QMenu*>("mnSelHigh");
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->isEnabled());
   std::vector<QAction*> kinds = items(list);
   ASSERT_EQ(kinds.size(), TFEditForm::HighlighterNames().size() + 1);
   EXPECT_EQ(kinds[0]->text(), "(none)");
@@ -219,7 +222,7 @@ TEST_F(EditFormMenus, HighlighterMenuListsEveryKindAndItsChoiceSurvivesSaving) {
   type(view, "x");
   trigger("mnSave");
   EXPECT_EQ(view->Editor()->Highlighter(), nullptr) << "saving keeps the chosen highlighter";
-  list = menu("mnSelHigh");
+  menu("mnOptions");
   EXPECT_TRUE(items(list)[0]->isChecked());
   for (QAction* item : items(list))
     if (item->text() == "Pascal") item->trigger();
