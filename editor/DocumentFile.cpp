@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
-
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -61,7 +60,7 @@ void TDocumentFile::SetFileName(std::string fileName) {
   stamp_ = TFileStamp{};
 }
 
-std::string TDocumentFile::Load(std::string* notes) {
+std::shared_ptr<const std::string> TDocumentFile::LoadText(std::string* notes) {
   struct stat st {};
   if (::stat(fileName_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode))
@@ -74,19 +73,19 @@ std::string TDocumentFile::Load(std::string* notes) {
   }
   file_ = nullptr;
   TCustomFile& file = File();
-  std::string text;
-  if (!LoadFileText(file, text, notes)) {
+  auto text = std::make_shared<std::string>();
+  if (!LoadFileText(file, *text, notes)) {
     stamp_ = TFileStamp{};
     loadDateNs_ = 0;
-    RememberSavedText({});
-    return {};
+    RememberSavedText(std::string_view());
+    return text;
   }
-  if (static_cast<int64_t>(text.size()) > kLargestText)
+  if (static_cast<int64_t>(text->size()) > kLargestText)
     throw EStreamError(Format("The text of \"%s\" is too large to edit: %d characters, the editor holds at most %d.",
-                              fileName_, static_cast<int64_t>(text.size()), kLargestText));
+                              fileName_, static_cast<int64_t>(text->size()), kLargestText));
   stamp_ = file.Stamp();
   loadDateNs_ = mtimeNs(stamp_);
-  RememberSavedText(text);
+  RememberSavedText(std::shared_ptr<const std::string>(text));
   return text;
 }
 
@@ -124,11 +123,34 @@ void TDocumentFile::Save(std::string_view text, TFileDateMode mode, bool encode)
 void TDocumentFile::RememberSavedText(std::string_view text) {
   hasDigest_ = true;
   savedLength_ = static_cast<int64_t>(text.size());
-  savedDigest_ = TextDigest(text);
+  std::promise<TMd5Digest> digest;
+  digest.set_value(Md5Of(text));
+  savedDigest_ = digest.get_future().share();
+}
+
+void TDocumentFile::RememberSavedText(std::shared_ptr<const std::string> text) {
+  if (!text || text->size() < kBackgroundDigestFrom) {
+    RememberSavedText(text ? std::string_view(*text) : std::string_view());
+    return;
+  }
+  hasDigest_ = true;
+  savedLength_ = static_cast<int64_t>(text->size());
+  try {
+    // Taken while the editor takes the text in; the thread's hold on the
+    // text ends with it.
+    savedDigest_ = std::async(std::launch::async, [text]() mutable {
+                     TMd5Digest digest = Md5Of(*text);
+                     text.reset();
+                     return digest;
+                   }).share();
+  } catch (const std::system_error&) {
+    RememberSavedText(std::string_view(*text));  // no thread to be had
+  }
 }
 
 bool TDocumentFile::MatchesSavedText(std::string_view text) const {
-  return hasDigest_ && static_cast<int64_t>(text.size()) == savedLength_ && TextDigest(text) == savedDigest_;
+  return hasDigest_ && static_cast<int64_t>(text.size()) == savedLength_ && savedDigest_.valid() &&
+         Md5Of(text) == savedDigest_.get();
 }
 
 std::string WithFinalLineEnd(std::string text) {
@@ -139,10 +161,4 @@ std::string WithFinalLineEnd(std::string text) {
   else if (last > 0 && text[last - 1] == '\r') text += "\r\n";
   else text += "\n";
   return text;
-}
-
-std::string TextDigest(std::string_view text) {
-  QByteArray digest = QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                               QCryptographicHash::Md5);
-  return digest.toStdString();
 }

@@ -8,8 +8,12 @@
 // the file layer's file object (TCustomFile) and its conversion chain, so a
 // UTF-8, UTF-16 or form file is edited as text and saved back in its form.
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "editor/TextDigest.h"
 
 #include "platform/FileStamp.h"
 #include "platform/RefCounted.h"
@@ -44,7 +48,11 @@ public:
   // regular files are read: a folder, pipe or device raises EStreamError
   // with a message saying so, as does a file too large for the edit buffer.
   // notes (when given) receives what the conversions tell the user.
-  std::string Load(std::string* notes = nullptr);
+  // The digest of a large text is taken on another thread, which holds the
+  // text until it is done, so the caller may hand the text on at once.
+  std::shared_ptr<const std::string> LoadText(std::string* notes = nullptr);
+  // The same, the text as a string of its own.
+  std::string Load(std::string* notes = nullptr) { return *LoadText(notes); }
   // The file object, with its conversion chain.
   TCustomFile& File();
 
@@ -74,9 +82,15 @@ public:
 
   // Remembers text as the saved text (after a load or save).
   void RememberSavedText(std::string_view text);
+  // The same for a text that is not changed while the digest is taken:
+  // from kBackgroundDigestFrom bytes on, it is taken on another thread.
+  void RememberSavedText(std::shared_ptr<const std::string> text);
   bool HasSavedDigest() const { return hasDigest_; }
-  // The text is the saved one: same length, then same MD5 digest.
+  // The text is the saved one: same length, then same MD5 digest (waiting
+  // for it when it is still being taken).
   bool MatchesSavedText(std::string_view text) const;
+
+  static constexpr size_t kBackgroundDigestFrom = size_t(1) << 20;
 
 private:
   std::string fileName_;
@@ -85,13 +99,10 @@ private:
   int64_t loadDateNs_ = 0;
   bool hasDigest_ = false;
   int64_t savedLength_ = 0;
-  std::string savedDigest_;
+  std::shared_future<TMd5Digest> savedDigest_;
 };
 
 // The text with a line end after its last line when that line has none and
 // the text is not empty: the line end of the line before it, CR LF when the
 // text has none at all.
 std::string WithFinalLineEnd(std::string text);
-
-// MD5 digest of a text, as raw bytes.
-std::string TextDigest(std::string_view text);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "editor/UEditFrame.h"
+#include "highlight/IdleWorkTimer.h"
 #include "textbuf/TextEditor.h"
 
 TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), frame_(new TEditFrame(this)) {
@@ -13,6 +14,8 @@ TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), frame_(new TEdi
   setFocusProxy(Editor());
   frame_->OnUndoneToStart = [this](TEditFrame&) { undoneToStart(); };
   frame_->LoadText({});
+  // Highlighters read on through long texts while the editor waits for input.
+  InstallIdleWorkTimer();
 }
 
 TTextEditor* TDocumentView::Editor() const { return frame_->Editor(); }
@@ -20,9 +23,10 @@ TTextEditor* TDocumentView::Editor() const { return frame_->Editor(); }
 std::string TDocumentView::LoadFile(const std::string& fileName) {
   TDocumentFile file(fileName);
   std::string notes;
-  std::string text = file.Load(&notes);
+  std::shared_ptr<const std::string> text = file.LoadText(&notes);
   file_ = std::move(file);
-  frame_->LoadText(text);
+  frame_->LoadText(*text);
+  text.reset();  // the digest may hold it a little longer
   frame_->Editor()->ClearUndo();
   if (frame_->FileName() != fileName) frame_->SetFileName(fileName);
   if (!frame_->Request(frqHighlightingOff)) frame_->ChooseHighlighter();

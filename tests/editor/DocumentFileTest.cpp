@@ -121,6 +121,23 @@ TEST(DocumentFile, SavedDigestComparesLengthThenContent) {
   EXPECT_FALSE(file.MatchesSavedText("abcd"));
 }
 
+TEST(DocumentFile, ALargeTextsDigestIsTakenWhileTheTextIsHandedOn) {
+  TTempDir dir;
+  std::string name = dir / "large.txt";
+  std::string text(TDocumentFile::kBackgroundDigestFrom, 'x');
+  text += "\nlast line";
+  WriteTestFile(name, text);
+  TDocumentFile file(name);
+  std::shared_ptr<const std::string> loaded = file.LoadText();
+  ASSERT_EQ(*loaded, text);
+  std::weak_ptr<const std::string> held = loaded;
+  loaded.reset();  // the editor takes its own copy and lets go
+  EXPECT_TRUE(file.MatchesSavedText(text));
+  EXPECT_TRUE(held.expired()) << "the digest keeps the loaded text no longer than it needs it";
+  text[7] = 'y';
+  EXPECT_FALSE(file.MatchesSavedText(text));
+}
+
 TEST(DocumentFile, AnOpenLastLineGetsTheLineEndOfTheLineBefore) {
   struct Case {
     const char* in;
