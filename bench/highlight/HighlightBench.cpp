@@ -1,8 +1,10 @@
 // Speed of the highlighting engine:
 // - tokenizing the Free Pascal sources (fpc-source), beside `wc -w` over the
 //   same bytes in the same run;
-// - the whole-text analysis (TextInit) of a 100 MB Pascal text and of the
-//   largest single Free Pascal unit;
+// - the whole-text analysis (TextInit, then reading to the end) of a 100 MB
+//   Pascal text and of the largest single Free Pascal unit;
+// - TextInit and the first paint of an 80 x 50 view of the 100 MB text,
+//   which reads only as far as the screen shows;
 // - a full repaint of an 80 x 50 Pascal-highlighted view anywhere in a text
 //   of 3 million lines, deep inside a million-line comment included.
 //
@@ -135,7 +137,11 @@ struct HighlightedView {
 
 void textInit(benchmark::State& state, const std::string& text) {
   HighlightedView v(text);
-  for (auto _ : state) v.Highlighter->TextInit();
+  auto* prog = dynamic_cast<TProgHighlighter*>(v.Highlighter);
+  for (auto _ : state) {
+    v.Highlighter->TextInit();
+    prog->CompleteAnalysis();
+  }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
   state.counters["markers"] = static_cast<double>(v.View->Markers()->Count());
@@ -206,17 +212,33 @@ const std::string& threeMillionLines() {
   return text;
 }
 
+// Shows the view with 80 columns and 50 rows of text.
+void showScreen(TMemScrivel* view) {
+  view->show();
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {
+    view->resize(view->width() + 80 * view->CharWidth() - view->ClientTextWidth(),
+                 view->height() + 50 * view->LineHeight() - view->ClientTextHeight());
+    QApplication::processEvents();
+  }
+}
+
+void BM_TextInitAndFirstScreen100MB(benchmark::State& state) {
+  if (pascal100MB().empty()) return state.SkipWithError("bench/make_pascal_text.py failed");
+  HighlightedView v(pascal100MB());
+  showScreen(v.View.get());
+  for (auto _ : state) {
+    v.Highlighter->TextInit();
+    v.View->viewport()->repaint();
+  }
+  state.counters["markers"] = static_cast<double>(v.View->Markers()->Count());
+}
+BENCHMARK(BM_TextInitAndFirstScreen100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 HighlightedView& repaintView() {
   static HighlightedView* v = [] {
     auto* hv = new HighlightedView(threeMillionLines());
-    TMemScrivel* view = hv->View.get();
-    view->show();
-    QApplication::processEvents();
-    for (int i = 0; i < 3; ++i) {
-      view->resize(view->width() + 80 * view->CharWidth() - view->ClientTextWidth(),
-                   view->height() + 50 * view->LineHeight() - view->ClientTextHeight());
-      QApplication::processEvents();
-    }
+    showScreen(hv->View.get());
     return hv;
   }();
   return *v;
