@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <vector>
+
+#include "textbuf/BulkReplace.h"
 #include "textbuf/EditBuffer.h"
 #include "textbuf/EditPos.h"
 #include "textbuf/TextUndo.h"
@@ -78,6 +81,8 @@ void TEditorReplaceTarget::EndUpdate() {
     editPos_->Release();
     editPos_ = nullptr;
   }
+  stopWatching();
+  scanSource_.reset();
   buffer_->EndUpdate();
   TTextEditor* e = editor();
   buffer_->Release();
@@ -117,6 +122,42 @@ void TEditorReplaceTarget::ReplaceRange(int64_t pos, int64_t length, std::string
   editPos_->AttachUndo(record ? buffer_->UndoLog() : nullptr);
   if (!editPos_->PlaceExactly(pos)) return;
   if (editPos_->ReplaceText(static_cast<int32_t>(length), text)) caretAfter_ = end;
+}
+
+TFindSource& TEditorReplaceTarget::ReplaceAllSource() {
+  if (!editor() || !buffer_) return Source();
+  if (!watching_) {
+    changeWatch_.Changed = false;
+    buffer_->AddChangeHandler(&changeWatch_);
+    watching_ = true;
+  }
+  scanSource_ = std::make_unique<TBufferFindSource>(*buffer_);
+  return *scanSource_;
+}
+
+void TEditorReplaceTarget::stopWatching() {
+  if (!watching_) return;
+  buffer_->RemoveChangeHandler(&changeWatch_);
+  watching_ = false;
+}
+
+bool TEditorReplaceTarget::ReplaceSpans(std::span<const TReplaceSpan> spans, std::string_view text, bool record,
+                                        int64_t caretAfter) {
+  if (!editor() || !buffer_ || changeWatch_.Changed) return false;
+  stopWatching();
+  // The buffer's offsets are 32-bit; spans found in its text fit them.
+  std::vector<TBufferRange> ranges;
+  ranges.reserve(spans.size());
+  for (const TReplaceSpan& span : spans)
+    ranges.push_back({static_cast<int32_t>(span.Pos), static_cast<int32_t>(span.Length)});
+  if (!TBulkReplace::Replace(*buffer_, ranges, text, record ? buffer_->UndoLog() : nullptr)) return false;
+  caretAfter_ = caretAfter;
+  return true;
+}
+
+int64_t TEditorReplaceTarget::LineOfOffset(int64_t offset) {
+  // Replace all asks for the line of the match its search has just found.
+  return scanSource_ ? scanSource_->LineOf(offset) : TScrivelSearchTarget::LineOfOffset(offset);
 }
 
 void TEditorReplaceTarget::ClearUndoHistory() {
@@ -162,7 +203,9 @@ void TEditorReplaceTarget::ShowProgress(int permille) {
 
 void TEditorReplaceTarget::ProcessMessages() { QCoreApplication::processEvents(); }
 
-bool TEditorReplaceTarget::ReplaceAborted() { return !editor() || (DialogClosed && DialogClosed()); }
+bool TEditorReplaceTarget::ReplaceAborted() {
+  return !editor() || changeWatch_.Changed || (DialogClosed && DialogClosed());
+}
 
 namespace {
 constexpr const char* kReplacingProperty = "quillReplaceRunning";

@@ -8,8 +8,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "search/BufferFindSource.h"
 #include "search/ScrivelFind.h"
 #include "textbuf/TextEditor.h"
 
@@ -28,6 +30,14 @@ public:
   void BeginUpdate() override;
   void EndUpdate() override;
   void ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) override;
+  // The buffer itself, read line by line where the lines lie. A change of
+  // the buffer from elsewhere (another view of it) while replace all looks
+  // for its matches aborts it: the matches would no longer fit the text.
+  TFindSource& ReplaceAllSource() override;
+  // All spans in one edit of the buffer (TBulkReplace).
+  bool ReplaceSpans(std::span<const TReplaceSpan> spans, std::string_view text, bool record,
+                    int64_t caretAfter) override;
+  int64_t LineOfOffset(int64_t offset) override;
   void ClearUndoHistory() override;
   void DetachSelChange() override;
   void ReattachSelChange() override;
@@ -48,6 +58,16 @@ private:
   TEditBuffer* buffer_ = nullptr;  // held while the update bracket is open
   TEditPos* editPos_ = nullptr;     // makes the replacements of one bracket
   int64_t caretAfter_ = -1;         // the end of the last replacement
+  // Notes any change of the buffer while replace all looks for matches.
+  class TChangeWatch : public TBufferChangeHandler {
+  public:
+    void BufferChanged(TEditBuffer*, const TChangeInfo*) override { Changed = true; }
+    bool Changed = false;
+  };
+  std::unique_ptr<TBufferFindSource> scanSource_;
+  TChangeWatch changeWatch_;
+  bool watching_ = false;
+  void stopWatching();
   TCustomScrivel::TNotifyEvent savedSelChange_;
   bool waitCursor_ = false;
   bool grouped_ = false;

@@ -40,6 +40,9 @@ bool FindNext(TSearchTarget& target, TTextSearch& search, TTxFindInfo& request);
 // Replace (all = false: the next match only) or replace all. The request is
 // built by the caller (find text, options, flags with ffWrap for wrapping and
 // ffNoUndo for "Allow Undo" off). Replace all goes over the text once: when
-// it wraps, it stops where it began. Answers the number of replacements.
+// it wraps, it stops where it began. It finds every match in the text as it
+// stands (as s///g does on a line: a replacement is never searched again, and
+// "^" matches once per line), then replaces them all in one edit, one step of
+// undo. Answers the number of replacements.
 int ReplaceText(TReplaceTarget& target, TTextSearch& search, TTxFindInfo& request, std::string_view replaceText,
                 bool all);

@@ -5,10 +5,18 @@
 // plain string.
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "search/FindSource.h"
+
+// A stretch of the text that replace all replaces.
+struct TReplaceSpan {
+  int64_t Pos = 0;
+  int64_t Length = 0;
+  bool operator==(const TReplaceSpan&) const = default;
+};
 
 class TSearchTarget {
 public:
@@ -41,6 +49,23 @@ public:
   // editor, so that it undoes. Not recorded ("Allow Undo" off): without an
   // undo record; a replacement of equal length keeps the undo history.
   virtual void ReplaceRange(int64_t pos, int64_t length, std::string_view text, bool record) = 0;
+  // Replace all finds every match before it replaces any, in the text as it
+  // stands when the bracket opens; a target may hand out a copy of it that
+  // is quicker to search than Source(). Valid until EndUpdate.
+  virtual TFindSource& ReplaceAllSource() { return Source(); }
+  // Replace all: replaces every span by text, recorded (one step) or not as
+  // ReplaceRange. The spans ascend and do not overlap (an empty span may
+  // share its offset with the next span's start); their offsets are those of
+  // the text before any of them is replaced. The caret goes to caretAfter,
+  // an offset of the new text. False when the text could not be changed
+  // (the document went, or changed meanwhile). By default the spans are
+  // replaced one by one, from the last to the first so that the offsets
+  // stay valid.
+  virtual bool ReplaceSpans(std::span<const TReplaceSpan> spans, std::string_view text, bool record,
+                            int64_t caretAfter) {
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) ReplaceRange(it->Pos, it->Length, text, record);
+    return true;
+  }
   virtual void ClearUndoHistory() = 0;
   // Replace all detaches the selection-change handler while it runs;
   // reattaching calls it once.
@@ -51,9 +76,10 @@ public:
   virtual void ShowStatus(const std::string& text) {}
   virtual void ShowProgress(int permille) {}
   // Lets pending window messages run; the document or the dialog may close.
-  // Replace all does so at most once per MessageInterval, since painting
-  // the document after every replacement would cost far more than the
-  // replacements; it asks ReplaceAborted after every replacement.
+  // Replace all does so at most once per MessageInterval while it looks
+  // for the matches, since painting the document after every match would
+  // cost far more than the search; it asks ReplaceAborted after every match
+  // and replaces the matches found until then.
   virtual void ProcessMessages() {}
   virtual std::chrono::milliseconds MessageInterval() const { return std::chrono::milliseconds(40); }
   // The dialog was closed or the document went away: replace all stops.

@@ -1,6 +1,7 @@
 #include "textbuf/BulkReplace.h"
 
 #include <memory>
+#include <vector>
 
 #include "textbuf/EditBuffer.h"
 #include "textbuf/EditPos.h"
@@ -14,6 +15,10 @@ namespace {
 // Moving every marker at every range costs ranges times markers; beyond this
 // the markers move with the stretch as a whole, as after pasting over it.
 constexpr int64_t kMarkerShiftBudget = int64_t{1} << 24;
+// The longest line end, CR LF or LF CR.
+constexpr int32_t kLongestLineEnd = 2;
+// An overwrite record keeps its length in 16 bits.
+constexpr int32_t kMaxOverwriteRecord = 0xFFFF;
 
 }  // namespace
 
@@ -32,107 +37,134 @@ bool TBulkReplace::Replace(TEditBuffer& buffer, std::span<const TBufferRange> ra
     lengthsKept = lengthsKept && range.Length == textLength;
   }
   buffer.checkGrowth(growth);
-  const int32_t start = ranges.front().Start;
-  const auto length = static_cast<int32_t>(previousEnd - start);
 
-  std::vector<TLineEdit> edits;
-  const bool inLines = text.find_first_of("\r\n") == std::string_view::npos && planInLines(buffer, ranges, edits);
-  std::string oldStretch;
-  if ((undo || !inLines) && length > 0 && !buffer.GetTextRange(start, length, oldStretch)) return false;
-
-  if (!inLines) {
-    if (!replaceStretch(buffer, start, length, newStretch(oldStretch, start, ranges, text), undo)) return false;
-    shiftMarkers(buffer, ranges, static_cast<int32_t>(textLength), start, length);
-    return true;
+  const bool lineEndsInText = text.find_first_of("\r\n") != std::string_view::npos;
+  const size_t inLines = lineEndsInText ? 0 : replaceInLines(buffer, ranges, text, undo);
+  if (inLines > 0 && !undo && !lengthsKept) buffer.ClearUndo();
+  if (inLines < ranges.size()) {
+    // The rest reaches into line ends: one stretch, through an edit position.
+    int64_t shift = 0;
+    for (size_t i = 0; i < inLines; ++i) shift += textLength - ranges[i].Length;
+    std::vector<TBufferRange> rest(ranges.begin() + static_cast<long>(inLines), ranges.end());
+    for (TBufferRange& range : rest) range.Start += static_cast<int32_t>(shift);
+    const int32_t start = rest.front().Start;
+    const auto length = static_cast<int32_t>(int64_t{rest.back().Start} + rest.back().Length - start);
+    std::string oldStretch;
+    if (length > 0 && !buffer.GetTextRange(start, length, oldStretch)) return inLines > 0;
+    if (!replaceStretch(buffer, start, length, newStretch(oldStretch, start, rest, text), undo)) return inLines > 0;
   }
-
-  replaceInLines(buffer, ranges, text, edits);
-  const auto newLength = static_cast<int32_t>(length + growth);
-  if (undo) {
-    if (length > 0) undo->Record(ukDelete, start, {}, oldStretch);
-    if (newLength > 0) undo->Record(ukInsert, start, {}, newStretch(oldStretch, start, ranges, text));
-  } else if (!lengthsKept) {
-    buffer.ClearUndo();
-  }
-  shiftMarkers(buffer, ranges, static_cast<int32_t>(textLength), start, length);
-  // The lines of the stretch are measured again by those that measure them.
-  const int32_t lines = edits.back().line - edits.front().line;
-  TChangeInfo removed;
-  removed.Position = start;
-  removed.Line = edits.front().line;
-  removed.CharDelta = -length;
-  removed.LineDelta = -lines;
-  notify(buffer, removed);
-  TChangeInfo inserted;
-  inserted.Position = start;
-  inserted.Line = edits.front().line;
-  inserted.CharDelta = newLength;
-  inserted.LineDelta = lines;
-  notify(buffer, inserted);
+  shiftMarkers(buffer, ranges, static_cast<int32_t>(textLength));
   return true;
 }
 
-bool TBulkReplace::planInLines(const TEditBuffer& buffer, std::span<const TBufferRange> ranges,
-                               std::vector<TLineEdit>& edits) {
-  if (buffer.LineCount() == 0) return false;
-  int64_t nextStart = -1;
-  int64_t textEnd = 0;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    const TBufferRange& range = ranges[i];
-    if (edits.empty() || range.Start >= nextStart) {
-      const int32_t line = buffer.index_.LineOf(range.Start);
-      const int32_t lineStart = buffer.index_.Start(line);
-      nextStart = buffer.index_.Start(line + 1);
-      textEnd = lineStart + lc::TextLength(buffer.rec(line));
-      edits.push_back({line, lineStart, i, i});
-    }
-    if (range.Start < edits.back().start || int64_t{range.Start} + range.Length > textEnd) return false;
-    edits.back().last = i + 1;
-  }
-  return true;
-}
-
-void TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBufferRange> ranges, std::string_view text,
-                                  const std::vector<TLineEdit>& edits) {
+size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBufferRange> ranges, std::string_view text,
+                                    TTextUndo* undo) {
+  if (buffer.LineCount() == 0) return 0;
   const auto n = static_cast<int32_t>(text.size());
-  std::string displaced(text.size(), '\0');  // what an overwrite replaces; not needed here
+  std::string old;  // the characters a range held
+  // The line at hand, in the offsets of the text as it is now: the lines
+  // before it are done and the index knows their new lengths.
+  int32_t line = -1;
   TLineRec* r = nullptr;
-  int32_t lengthBefore = 0;
+  int32_t lineStart = 0, lengthBefore = 0;
+  // Found out when first needed: both walk the line's chunks.
+  int32_t textEnd = -1;
+  int onlyText = -1;
+  int64_t growth = 0;  // of the ranges done
+  int32_t firstLine = -1, lastLine = -1;
+  const int32_t start = ranges.front().Start;
+  auto finishLine = [&] {
+    if (r && r->length != lengthBefore) buffer.index_.Shift(line, r->length - lengthBefore);
+  };
   size_t done = 0;
   try {
-    for (; done < edits.size(); ++done) {
-      const TLineEdit& edit = edits[done];
-      r = buffer.rec(edit.line);
-      lengthBefore = r->length;
-      const bool onlyText = lc::OnlyText(r);
-      // From the line's last range to its first, so that the columns of
-      // those still to come stay where they are.
-      for (size_t i = edit.last; i-- > edit.first;) {
-        const int32_t column = ranges[i].Start - edit.start;
-        if (onlyText && ranges[i].Length == n) {
-          lc::OverwriteChars(r, column, text.data(), n, displaced.data());
+    for (; done < ranges.size(); ++done) {
+      const TBufferRange& range = ranges[done];
+      const auto at = static_cast<int32_t>(range.Start + growth);
+      if (!r || at >= lineStart + r->length) {
+        finishLine();
+        // The next line answers most ranges; the others search the index.
+        const int32_t next = r ? lineStart + r->length : -1;
+        if (r && line + 1 < buffer.LineCount() && at >= next && at < next + buffer.rec(line + 1)->length) {
+          ++line;
+          lineStart = next;
         } else {
-          // Inserting first: when it fails, the range is still whole.
-          lc::InsertChars(*buffer.arena_, r, column, text.data(), n);
-          lc::DeleteRange(*buffer.arena_, r, column + n, ranges[i].Length);
+          line = buffer.index_.LineOf(at);
+          lineStart = buffer.index_.Start(line);
         }
+        r = buffer.rec(line);
+        lengthBefore = r->length;
+        textEnd = -1;
+        onlyText = -1;
+        if (firstLine < 0) firstLine = line;
       }
-      if (r->length != lengthBefore) buffer.index_.Shift(edit.line, r->length - lengthBefore);
+      // A range reaching into a line end (or lying after a final one) is
+      // left to the caller, with those after it. A line end is at most two
+      // characters long: a range ending before them needs no look.
+      const int64_t rangeEnd = int64_t{at} + range.Length;
+      if (rangeEnd > lineStart + r->length - kLongestLineEnd) {
+        if (textEnd < 0) textEnd = lineStart + lc::TextLength(r);
+        if (rangeEnd > textEnd) break;
+      }
+      const int32_t column = at - lineStart;
+      const int32_t count = range.Length;
+      old.resize(static_cast<size_t>(count));
+      if (count == n && onlyText < 0) onlyText = lc::OnlyText(r) ? 1 : 0;
+      // Each range is recorded as it is made: the log holds the edits as
+      // they happened, whatever stops the loop.
+      const bool overwrite = count == n && onlyText == 1;
+      if (overwrite) {
+        lc::OverwriteChars(r, column, text.data(), n, old.data());
+      } else {
+        lc::ReadRange(r, column, count, old.data());
+        // Inserting first: when it fails, the range is still whole.
+        lc::InsertChars(*buffer.arena_, r, column, text.data(), n);
+        lc::DeleteRange(*buffer.arena_, r, column + n, count);
+      }
+      if (undo && overwrite && n > 0 && n <= kMaxOverwriteRecord) {
+        undo->Record(ukOverwrite, at, old, text);
+      } else if (undo) {
+        if (count > 0) undo->Record(ukDelete, at, {}, old);
+        if (n > 0) undo->Record(ukInsert, at, {}, text);
+      }
+      if (textEnd >= 0) textEnd += n - count;
+      growth += n - count;
+      lastLine = line;
     }
   } catch (...) {
-    // Out of memory part way: the lines done so far, and the ranges done in
-    // the line at hand, stay replaced. The index follows them, the log no
-    // longer fits the text, and the handlers must read everything again.
-    if (done < edits.size() && r->length != lengthBefore)
-      buffer.index_.Shift(edits[done].line, r->length - lengthBefore);
+    // Out of memory part way: the ranges made so far stay replaced, as the
+    // log has them. The index follows them and the handlers read
+    // everything again.
+    finishLine();
     buffer.resetCache();
-    buffer.ClearUndo();
     buffer.modified_ = true;
     buffer.RaisePendingChars();
     if (buffer.updateDepth_ == 0) buffer.callHandlers(nullptr);
     throw;
   }
+  finishLine();
   buffer.resetCache();
+  if (done == 0) return 0;
+
+  // The handlers hear of the stretch from the first range to the last one
+  // done as pasted over; the lines in it are measured again by those that
+  // measure them.
+  const TBufferRange& last = ranges[done - 1];
+  const int32_t length = last.Start + last.Length - start;
+  const int32_t lines = lastLine - firstLine;
+  TChangeInfo removed;
+  removed.Position = start;
+  removed.Line = firstLine;
+  removed.CharDelta = -length;
+  removed.LineDelta = -lines;
+  notify(buffer, removed);
+  TChangeInfo inserted;
+  inserted.Position = start;
+  inserted.Line = firstLine;
+  inserted.CharDelta = static_cast<int32_t>(length + growth);
+  inserted.LineDelta = lines;
+  notify(buffer, inserted);
+  return done;
 }
 
 bool TBulkReplace::replaceStretch(TEditBuffer& buffer, int32_t start, int32_t length, std::string_view newText,
@@ -169,12 +201,13 @@ std::string TBulkReplace::newStretch(std::string_view oldStretch, int32_t start,
   return fresh;
 }
 
-void TBulkReplace::shiftMarkers(TEditBuffer& buffer, std::span<const TBufferRange> ranges, int32_t textLength,
-                                int32_t start, int32_t length) {
+void TBulkReplace::shiftMarkers(TEditBuffer& buffer, std::span<const TBufferRange> ranges, int32_t textLength) {
   TBookmarkList* markers = buffer.markers_.get();
   if (!markers || markers->Count() == 0) return;
   try {
     if (static_cast<int64_t>(ranges.size()) * markers->Count() > kMarkerShiftBudget) {
+      const int32_t start = ranges.front().Start;
+      const int32_t length = ranges.back().Start + ranges.back().Length - start;
       int64_t growth = 0;
       for (const TBufferRange& range : ranges) growth += textLength - range.Length;
       markers->ShiftMarkers(-length, start);

@@ -1,14 +1,11 @@
 #pragma once
 // Replaces many ranges of an edit buffer by one text as a single edit, the
-// way replace all changes a document: the lines change in place, the line
-// index and the change handlers hear of it once, and the undo log gets one
-// deletion and one insertion of the stretch from the first range to the
-// last instead of two records per range.
+// way replace all changes a document: the lines change in place, and the
+// change handlers hear of it once instead of twice per range.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class TEditBuffer;
 class TTextUndo;
@@ -32,37 +29,29 @@ public:
   // markers move with every range, as they would with separate edits, so a
   // bookmark stays on its line.
   //
-  // With a log, the stretch's deletion and insertion are recorded (the
-  // caller groups them with whatever else makes the step). Without one, the
-  // log is kept when every range keeps its length and no line end is
-  // involved, and cleared otherwise, so that it never goes out of step.
+  // With a log, every range is recorded as the separate edits would record
+  // it (the caller groups the records into one step); from the first range
+  // that involves a line end on, the stretch's deletion and insertion are.
+  // Without a log, the log is kept when every range keeps its length and no
+  // line end is involved, and cleared otherwise, so that it never goes out
+  // of step.
   static bool Replace(TEditBuffer& buffer, std::span<const TBufferRange> ranges, std::string_view text,
                       TTextUndo* undo);
 
 private:
-  // The ranges of one line, all inside its text: [first, last) of the ranges.
-  struct TLineEdit {
-    int32_t line;
-    int32_t start;  // the line's offset
-    size_t first;
-    size_t last;
-  };
-
-  // The ranges grouped by line; false when a range reaches into a line end
-  // or lies on the open line after a final line end, which the line-wise
-  // edit cannot take.
-  static bool planInLines(const TEditBuffer& buffer, std::span<const TBufferRange> ranges,
-                          std::vector<TLineEdit>& edits);
-  // Makes the edits line by line: no line comes or goes.
-  static void replaceInLines(TEditBuffer& buffer, std::span<const TBufferRange> ranges, std::string_view text,
-                             const std::vector<TLineEdit>& edits);
-  // Replaces the whole stretch through an edit position (line ends involved).
+  // Makes the ranges line by line, from the first on, while they lie inside
+  // the text of a line (no line comes or goes), recording each in the log
+  // as a deletion and an insertion (an overwrite when it keeps its length);
+  // tells the handlers. Answers how many were made: the rest reach into a
+  // line end.
+  static size_t replaceInLines(TEditBuffer& buffer, std::span<const TBufferRange> ranges, std::string_view text,
+                               TTextUndo* undo);
+  // Replaces a stretch through an edit position (line ends involved).
   static bool replaceStretch(TEditBuffer& buffer, int32_t start, int32_t length, std::string_view newText,
                              TTextUndo* undo);
   static std::string newStretch(std::string_view oldStretch, int32_t start, std::span<const TBufferRange> ranges,
                                 std::string_view text);
-  static void shiftMarkers(TEditBuffer& buffer, std::span<const TBufferRange> ranges, int32_t textLength,
-                           int32_t start, int32_t length);
+  static void shiftMarkers(TEditBuffer& buffer, std::span<const TBufferRange> ranges, int32_t textLength);
   // Tells the handlers, without moving the markers (done per range).
   static void notify(TEditBuffer& buffer, TChangeInfo& change);
 };

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "platform/MessageDialogs.h"
+#include "search/BufferFindSource.h"
 #include "search/EditorReplace.h"
 #include "search/FindReplace.h"
+#include "search/ScrivelFind.h"
 #include "search/TextSearch.h"
 #include "textbuf/TextEditor.h"
 
@@ -115,6 +117,22 @@ void timeFind(const char* sourceName, TFindSource& source) {
   }
 }
 
+// Finds every "QXQ" the way replace all walks a text, and answers the count.
+int64_t walkMatches(TFindSource& source) {
+  TTextSearch search;
+  TTxFindInfo request;
+  request.FindText = "QXQ";
+  request.Options = frDown | frMatchCase;
+  int64_t count = 0;
+  for (;;) {
+    request.To = source.TextLength();
+    if (!search.Find(source, request)) return count;
+    ++count;
+    request.From = request.FoundPos + request.FoundLen;
+    request.AfterMatch = true;
+  }
+}
+
 void timeReplace(const std::string& text) {
   TRecordingMessageSink sink;
   TScopedMessageSink scoped(sink);
@@ -123,6 +141,28 @@ void timeReplace(const std::string& text) {
   editor.resize(800, 600);
   editor.show();
   editor.SetText(text);
+  {
+    // The search of replace all alone: over the editor's lines as the view
+    // hands them out, over the buffer's lines, and over a copy of its text
+    // as one block (the copy included).
+    double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
+    TScrivelFindSource lines(&editor);
+    int64_t count = walkMatches(lines);
+    std::printf("replace scan_lines %.4f %.4f %lld\n", seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+                seconds(CLOCK_MONOTONIC) - wall0, static_cast<long long>(count));
+    cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
+    TBufferFindSource buffer(*editor.Buffer());
+    count = walkMatches(buffer);
+    std::printf("replace scan_buffer %.4f %.4f %lld\n", seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+                seconds(CLOCK_MONOTONIC) - wall0, static_cast<long long>(count));
+    cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
+    std::string copy;
+    editor.GetAllText(copy);
+    TBlockFindSource block(copy);
+    count = walkMatches(block);
+    std::printf("replace scan_copy %.4f %.4f %lld\n", seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+                seconds(CLOCK_MONOTONIC) - wall0, static_cast<long long>(count));
+  }
   TEditorReplaceTarget target(&editor);
   TTextSearch search;
   TTxFindInfo request;

@@ -48,6 +48,10 @@ const ReplaceCase kCases[] = {
     {"regex alternatives", kText, "(ab|cd)+", "-", true},
     {"regex set of blanks", kText, "[ ]+", " ", true},
     {"regex any", kText, "o.", "0", true},
+    // The text is searched as it stood: a deletion at the line start does
+    // not bring the next character under "^".
+    {"regex anchored deletion", "xxa\nxb\nx\n", "^x", "", true},
+    {"regex deletion before a match", "aab ab\n", "a(b)?", "", true},
 };
 
 std::string tempPath(const char* tag) {
@@ -99,6 +103,27 @@ TEST(ReplaceAll, AgreesWithPerlLineByLine) {
   std::remove(input.c_str());
   std::remove(expected.c_str());
   std::remove(actual.c_str());
+}
+
+TEST(ReplaceAll, UpwardsReplacesEachMatchOnce) {
+  TRecordingMessageSink sink;
+  TScopedMessageSink scoped(sink);
+  struct {
+    const char* text;
+    const char* find;
+    const char* expected;
+  } cases[] = {
+      {"aaaa", "a+", "R"},  // the matches of a line are those found going down
+      {"aa", "a$", "aR"},   // the first "a" is not at the line end
+      {"xab ab", "ab", "xR R"},
+      {"ab\nab", "^", "Rab\nRab"},
+  };
+  for (const auto& c : cases) {
+    TStringTarget target(c.text);
+    target.selStart = static_cast<int64_t>(std::string(c.text).size());
+    replaceAll(target, c.find, "R", frMatchCase, ffRegExp);
+    EXPECT_EQ(target.text, c.expected) << c.find;
+  }
 }
 
 TEST(ReplaceAll, FromTheMiddleWithWrapCoversTheTextOnce) {
@@ -179,14 +204,16 @@ TEST(ReplaceAll, StopsWhenAbortedAndRefusesASecondRun) {
   TScopedMessageSink scoped(sink);
   TStringTarget target("a a a a a a");
   int nestedCount = -1;
+  int messages = 0;
   target.onMessages = [&] {
     if (nestedCount < 0) nestedCount = replaceAll(target, "a", "b", frDown, 0);
-    if (target.text.find('a') == 6) target.aborted = true;  // after three replacements
+    if (++messages == 3) target.aborted = true;  // after the third match
   };
   const int count = replaceAll(target, "a", "b", frDown, 0);
   EXPECT_EQ(nestedCount, 0) << "a second replace all does not start while one runs";
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(target.text, "b b b a a a");
+  EXPECT_EQ(target.text, "b b b a a a") << "the matches found before the abort are replaced";
+  EXPECT_EQ(target.edits, 1);
   EXPECT_EQ(sink.Texts().back(), "Replace operation aborted!");
   EXPECT_EQ(target.updates, 0);
 }

@@ -17,22 +17,12 @@
 #include "search/ScrivelFind.h"
 #include "search/SearchCommands.h"
 #include "tests/common/QtTestApp.h"
+#include "tests/search/ShownView.h"
 #include "textbuf/TextEditor.h"
 #include "view/LineScrivel.h"
 #include "view/MemScrivel.h"
 
 namespace {
-
-template <class View>
-std::unique_ptr<View> shownView(const std::string& text) {
-  EnsureQtApp();
-  auto view = std::make_unique<View>();
-  view->setAttribute(Qt::WA_DontShowOnScreen);
-  view->resize(400, 200);
-  view->show();
-  view->SetText(text);
-  return view;
-}
 
 void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
   QKeyEvent event(QEvent::KeyPress, key, mods, text);
@@ -167,8 +157,7 @@ TEST(SearchCommands, ClosingTheDocumentStopsReplaceAll) {
   };
   const int count = commands.Replace(editor, true);
   EXPECT_TRUE(alive.isNull());
-  EXPECT_GE(count, 100);
-  EXPECT_LT(count, 300);
+  EXPECT_EQ(count, 0) << "the document is gone before any replacement";
   EXPECT_EQ(sink.Texts().back(), "Replace operation aborted!");
 }
 

@@ -80,11 +80,33 @@ public:
   void ReplaceRange(int64_t pos, int64_t length, std::string_view with, bool record) override {
     EXPECT_EQ(updates, 1) << "replacements happen inside the update bracket";
     if (record) undoSteps.push_back(text);
-    if (!record && static_cast<int64_t>(with.size()) != length)
+    if (!record && static_cast<int64_t>(with.size()) != length) {
       EXPECT_TRUE(undoSteps.empty()) << "a change of length without a record follows a cleared history";
+    }
     text.replace(static_cast<size_t>(pos), static_cast<size_t>(length), with);
     selStart = pos + static_cast<int64_t>(with.size());
     selLength = 0;
+  }
+  bool ReplaceSpans(std::span<const TReplaceSpan> spans, std::string_view with, bool record,
+                    int64_t caretAfter) override {
+    EXPECT_EQ(updates, 1) << "replacements happen inside the update bracket";
+    for (size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_TRUE(spans[i].Pos >= 0 && spans[i].Length >= 0 &&
+                  spans[i].Pos + spans[i].Length <= static_cast<int64_t>(text.size()));
+      if (i > 0) {
+        EXPECT_GE(spans[i].Pos, spans[i - 1].Pos + spans[i - 1].Length) << "spans ascend without overlap";
+      }
+      if (!record && static_cast<int64_t>(with.size()) != spans[i].Length) {
+        EXPECT_TRUE(undoSteps.empty()) << "a change of length without a record follows a cleared history";
+      }
+    }
+    if (record) undoSteps.push_back(text);
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+      text.replace(static_cast<size_t>(it->Pos), static_cast<size_t>(it->Length), with);
+    selStart = caretAfter;
+    selLength = 0;
+    ++edits;
+    return true;
   }
   void ClearUndoHistory() override { undoSteps.clear(); }
   void DetachSelChange() override { ++detached; }
@@ -102,6 +124,7 @@ public:
   bool caretKeys = true;
   int updates = 0;
   int detached = 0;
+  int edits = 0;  // ReplaceSpans calls
   bool aborted = false;
   std::vector<std::string> undoSteps;
   std::vector<std::string> statuses;
