@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorApplication.h"
 #include "editor/EditorCommandLine.h"
 #include "editor/HandOffServer.h"
 #include "editor/EditFormTools.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   }
   ::unsetenv(kInstanceServerVariable);
 
-  QApplication app(argc, argv);
+  TEditorApplication app(argc, argv);
   QApplication::setApplicationName("quillpad");
   QApplication::setApplicationVersion(QUILL_VERSION);
   // The desktop entry and the icon theme the installation fills: desktops
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   InstallQtMessageSink();
 
   TFEditForm form;
+  app.SetMainWindow(&form);
   InstallExternalTools(form);
   THandOffServer server(election, kProgramName,
                         {[&form] { return form.AcceptsHandOff(); },
