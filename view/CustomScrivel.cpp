@@ -274,6 +274,7 @@ void TCustomScrivel::Invalidate() {
     repaintPending_ = true;
     return;
   }
+  invalidAll_ = true;
   viewport()->update();
 }
 

@@ -481,6 +481,8 @@ protected:
   bool hbarShown_ = false;
 
 private:
+  // ScrollBy; paintNow false leaves the uncovered strip to the next paint.
+  void scrollBy(int64_t columns, int64_t lines, bool paintNow);
   // Word wrap: shows the vertical bar when a layout found more lines than
   // fit while it was hidden; answers whether it was shown (lay out again).
   bool showVerticalBarForWrap();
@@ -558,6 +560,9 @@ private:
   TColor gutterColor_ = clWindow;
   int16_t paintLock_ = 0;
   bool repaintPending_ = false;
+  // The whole window waits for a paint (set by Invalidate, cleared by the
+  // paint event): a scroll then need not move pixels.
+  bool invalidAll_ = false;
   bool scrollBarsPending_ = false;
   bool updatingScrollBars_ = false;
   uint8_t gutterFlags_ = 0;

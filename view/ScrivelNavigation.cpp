@@ -128,9 +128,16 @@ void TCustomScrivel::SetCaretPoint(TTextPoint point) {
   if (point.Line >= count && !(point.Line == count && point.Col == 0)) point = {0, count};
   const bool shown = caretFlags_ & cfShown;
   if (shown) ShowCaret(false);
+  const int64_t oldLine = caret_.Line;
   caret_ = point;
   if (shown || (caretKeys_ && hasFocus())) ShowCaret(true);
-  if (curLineColor_ != color_) Invalidate();
+  // The current-line colour marks the caret's line while nothing is
+  // selected: the line it leaves and the one it comes to change. (A change of
+  // the selection's emptiness repaints every line.)
+  if (curLineColor_ != color_ && SelectionEmpty() && oldLine != point.Line) {
+    InvalidateLines(oldLine, oldLine);
+    InvalidateLines(point.Line, point.Line);
+  }
   SelectionChanged();
 }
 

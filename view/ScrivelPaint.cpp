@@ -42,6 +42,7 @@ constexpr int32_t kLongLine = 1 << 16;
 // ---------------------------------------------------------------- painting
 
 void TCustomScrivel::paintEvent(QPaintEvent* event) {
+  if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty()) invalidAll_ = false;
   QPainter painter(viewport());
   Paint(painter, event->region());
 }

@@ -230,7 +230,9 @@ void TCustomScrivel::SetLeftCol(int32_t column) {
   afterScrollChange(true);
 }
 
-void TCustomScrivel::ScrollBy(int64_t columns, int64_t lines) {
+void TCustomScrivel::ScrollBy(int64_t columns, int64_t lines) { scrollBy(columns, lines, true); }
+
+void TCustomScrivel::scrollBy(int64_t columns, int64_t lines, bool paintNow) {
   const int64_t count = DisplayLineCount();
   const int64_t newTop = clampedSum(topLine_, lines, 0, std::max<int64_t>(count - 1, 0));
   const int64_t newLeft = wordWrap_ ? 0 : clampedSum(leftCol_, columns, 0, std::max<int64_t>(longestLine_, 0));
@@ -250,7 +252,7 @@ void TCustomScrivel::ScrollBy(int64_t columns, int64_t lines) {
   const int64_t dy = withinArea ? -dLines * lineHeight_ : 0;
   const int64_t dx = withinArea ? -dCols * charWidth_ : 0;
   if (!withinArea || std::abs(dy) >= area.height() || std::abs(dx) >= area.width() || paintLock_ > 0 ||
-      !viewport()->isVisible()) {
+      !viewport()->isVisible() || invalidAll_) {
     Invalidate();
   } else {
     viewport()->scroll(static_cast<int>(dx), static_cast<int>(dy), area);
@@ -260,7 +262,10 @@ void TCustomScrivel::ScrollBy(int64_t columns, int64_t lines) {
     if (dy > 0) exposed += QRect(area.left(), area.top(), area.width(), static_cast<int>(dy));
     if (dx < 0) exposed += QRect(area.right() + 1 + static_cast<int>(dx) - charWidth_, area.top(), static_cast<int>(-dx) + charWidth_, area.height());
     if (dx > 0) exposed += QRect(area.left(), area.top(), static_cast<int>(dx), area.height());
-    viewport()->repaint(exposed);
+    if (paintNow)
+      viewport()->repaint(exposed);
+    else
+      viewport()->update(exposed);
   }
   if (caretShown) ShowCaret(true);
   if (OnScroll) OnScroll(this);
@@ -294,6 +299,15 @@ void TCustomScrivel::ScrollToPoint(const TTextPoint& point, bool centre) {
     }
   }
   if (top == topLine_ && left == leftCol_) return;
+  // A few lines or columns on (a drag-select running past the window's
+  // edge): what is painted moves along, and only the uncovered strip is
+  // painted anew, together with whatever else waits to be painted. When the
+  // whole window waits anyway, moving its pixels would be wasted.
+  const int64_t dCols = static_cast<int64_t>(leftColumnOf(left)) - leftCol_;
+  if (!centre && !invalidAll_ && std::abs(top - topLine_) < page && std::abs(dCols) < std::max(VisibleColumns(), 1)) {
+    scrollBy(dCols, top - topLine_, false);
+    return;
+  }
   const bool shown = caretFlags_ & cfCreated;
   if (shown) ShowCaret(false);
   topLine_ = top;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ void sendKey(QWidget* w, int qtKey, const QString& text) {
   QApplication::sendEvent(w, &e);
 }
 
-// The repaint the key asked for, done now.
-void repaintNow(TTextEditor& editor) { editor.viewport()->repaint(); }
+// The repaint the edit asked for, done now: what it invalidated is painted,
+// as the event loop would (a repaint() would paint the whole window).
+void repaintNow(TTextEditor&) { QApplication::processEvents(); }
 
 }  // namespace
 
@@ -71,13 +73,15 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TTextEditor editor;
+  auto owner = std::make_unique<TTextEditor>();
+  TTextEditor& editor = *owner;
   editor.setAttribute(Qt::WA_DontShowOnScreen);
   editor.resize(1000, 700);
   editor.show();
   auto start = Clock::now();
+  double cpu = cpuMs();
   editor.SetText(text);
-  std::printf("editor SetText: %.0f ms, %d lines, longest line %lld columns\n", msSince(start),
+  std::printf("editor SetText: %.0f ms (processor %.0f ms), %d lines, longest line %lld columns\n", msSince(start), cpuMs() - cpu,
               editor.Buffer()->LineCount(), static_cast<long long>(editor.LongestLine()));
   int changes = 0;
   editor.OnChange = [&](TCustomScrivel*) { ++changes; };
@@ -98,19 +102,29 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   std::printf("keystroke to repainted view: median %.3f ms (processor %.3f ms), slowest %.3f ms (%zu keys)\n",
               median(keys), median(keysCpu), *std::max_element(keys.begin(), keys.end()), keys.size());
 
-  // Drag-select moves: the selection grows line by line and is painted.
-  std::vector<double> moves, movesCpu;
+  // Drag-select moves: the selection grows line by line and is painted,
+  // first over the lines in the window, then past its bottom edge, where
+  // every move scrolls the text by a line.
+  std::vector<double> inside, insideCpu, past, pastCpu;
   const int64_t anchor = editor.CaretPos();
+  editor.SetTopLine(middle);
+  repaintNow(editor);
   for (int i = 1; i <= 200; ++i) {
+    const bool scrolls = middle + i >= editor.TopLine() + editor.VisibleLines();
     start = Clock::now();
     const double cpu = cpuMs();
     editor.ExtendSelection(true, editor.Buffer()->LineStart(middle + i) + i % 30);
     repaintNow(editor);
-    moves.push_back(msSince(start));
-    movesCpu.push_back(cpuMs() - cpu);
+    (scrolls ? past : inside).push_back(msSince(start));
+    (scrolls ? pastCpu : insideCpu).push_back(cpuMs() - cpu);
   }
-  std::printf("drag-select move (extend and repaint): median %.3f ms (processor %.3f ms), slowest %.3f ms\n",
-              median(moves), median(movesCpu), *std::max_element(moves.begin(), moves.end()));
+  std::vector<double> all(inside), allCpu(insideCpu);
+  all.insert(all.end(), past.begin(), past.end());
+  allCpu.insert(allCpu.end(), pastCpu.begin(), pastCpu.end());
+  std::printf("drag-select move (extend and repaint): median %.3f ms (processor %.3f ms), slowest %.3f ms; "
+              "in the window %.3f ms (processor %.3f ms, %zu moves), past its edge %.3f ms (processor %.3f ms, %zu moves)\n",
+              median(all), median(allCpu), *std::max_element(all.begin(), all.end()), median(inside),
+              median(insideCpu), inside.size(), median(past), median(pastCpu), past.size());
   editor.SetCaretAndClearSel(anchor);
 
   // A paste of 10 MB of the text itself, five times, each undone before the
@@ -159,7 +173,7 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   editor.SetSelection(editor.Buffer()->LineStart(lines), 0);
   changes = 0;
   start = Clock::now();
-  double cpu = cpuMs();
+  cpu = cpuMs();
   const bool indented = editor.IndentLines(2);
   repaintNow(editor);
   std::printf("block indent of %d lines: %.0f ms (processor %.0f ms; %d change notification%s)%s\n", lines,
@@ -171,5 +185,11 @@ int RunEditorBench(const std::string& fileName, int32_t indentLines) {
   repaintNow(editor);
   std::printf("undo of the block indent: %.0f ms (processor %.0f ms; %d change notification%s)%s\n", msSince(start),
               cpuMs() - cpu, changes, changes == 1 ? "" : "s", undone ? "" : " FAILED");
+
+  // Closing: the editor goes, and its buffer with the text and the history.
+  start = Clock::now();
+  cpu = cpuMs();
+  owner.reset();
+  std::printf("editor destroyed with its buffer: %.1f ms (processor %.1f ms)\n", msSince(start), cpuMs() - cpu);
   return 0;
 }

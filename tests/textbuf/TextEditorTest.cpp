@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <unistd.h>
 
 #include <functional>
@@ -394,3 +396,76 @@ TEST(TextEditor, EditsAtAnOffsetMoveTheCaretAndClearTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows (its backing store, as the offscreen screen grabs
+// it) against a full paint of the same state: stale lines left by a scroll
+// that moved pixels differ.
+void ExpectScreenMatchesAFullPaint(TTextEditor* editor, const char* when) {
+  QApplication::processEvents();
+  const QImage shown = editor->screen()->grabWindow(editor->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  editor->viewport()->repaint();
+  QApplication::processEvents();
+  const QImage full = editor->screen()->grabWindow(editor->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(full.isNull()) << when;
+  EXPECT_TRUE(shown == full) << when;
+}
+
+}  // namespace
+
+// Edits and selections that move the text by a few lines scroll the pixels
+// and paint the uncovered lines; the lines they changed must not stay as
+// they were before the scroll.
+TEST(TextEditor, ScrollingAfterAnEditOrASelectionShowsTheTextAsItIs) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  EnsureQtApp();
+  TTextEditor* editor = new TTextEditor();
+  std::unique_ptr<TTextEditor> owner(editor);
+  QFont font(editor->font());
+  font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+  editor->setFont(font);
+  // No focus, no blinking caret: two grabs of the same state are equal.
+  editor->setFocusPolicy(Qt::NoFocus);
+  editor->resize(300, 160);
+  editor->show();
+  editor->SetText(text);
+  QApplication::processEvents();
+  const int64_t visible = editor->VisibleLines();
+  ASSERT_GT(visible, 3);
+
+  // Typing on the last visible line, then Enter: the line changes, the view
+  // moves down by one.
+  editor->SetCaretAndClearSel(editor->Buffer()->LineStart(static_cast<int32_t>(visible - 1)) + 4);
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {
+    TypeKeys(editor, "xyz");
+    PressKey(editor, Qt::Key_Return, Qt::NoModifier, "\r");
+    ExpectScreenMatchesAFullPaint(editor, "typing and Enter at the bottom");
+  }
+  // A selection dragged past the bottom, a line and then two at a time, and
+  // back past the top.
+  const int64_t anchor = editor->CaretPos();
+  for (int i = 1; i <= 4; ++i) {
+    editor->ExtendSelection(true, editor->Buffer()->LineStart(static_cast<int32_t>(editor->CaretPoint().Line + i)) + 2);
+    ExpectScreenMatchesAFullPaint(editor, "selection extended down");
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int64_t line = editor->TopLine() - 2;
+    editor->ExtendSelection(true, editor->Buffer()->LineStart(static_cast<int32_t>(std::max<int64_t>(line, 0))) + 1);
+    ExpectScreenMatchesAFullPaint(editor, "selection extended up");
+  }
+  editor->ExtendSelection(false, anchor);
+  ExpectScreenMatchesAFullPaint(editor, "selection cleared");
+
+  // With the caret's line marked in its own colour, the mark follows the
+  // caret from line to line, also where the caret's move scrolls.
+  editor->SetCurLineColor(0x00F0FFFF);
+  for (const int32_t line : {2, 3, 9, 10, 12, 30, 29}) {
+    editor->SetCaretAndClearSel(editor->Buffer()->LineStart(line) + 1);
+    ExpectScreenMatchesAFullPaint(editor, "caret line marked");
+  }
+  editor->ExtendSelection(true, editor->Buffer()->LineStart(31) + 3);
+  ExpectScreenMatchesAFullPaint(editor, "caret line mark gone with a selection");
+}
