@@ -267,6 +267,9 @@ TReplaceOutcome replaceAll(TReplaceTarget& target, TTextSearch& search, TTxFindI
   int progress = -1;
   const int64_t textLength = std::max<int64_t>(source.TextLength(), 1);
   auto lastMessages = std::chrono::steady_clock::now();
+  // Whether the dialog or the document may have gone: only the target's
+  // calls that run other code can close them.
+  bool mayBeAborted = false;
   TReplaceSpan match;
   for (;;) {
     // Window messages run a few dozen times a second, not after every
@@ -278,11 +281,13 @@ TReplaceOutcome replaceAll(TReplaceTarget& target, TTextSearch& search, TTxFindI
                                     std::chrono::steady_clock::now() - lastMessages >= interval)) {
         target.ProcessMessages();
         lastMessages = std::chrono::steady_clock::now();
+        mayBeAborted = true;
       }
-      if (target.ReplaceAborted()) {
+      if (mayBeAborted && target.ReplaceAborted()) {
         outcome.aborted = true;
         break;
       }
+      mayBeAborted = false;
     }
     if (!walk.Next(match)) break;
     spans.push_back(match);
@@ -291,11 +296,13 @@ TReplaceOutcome replaceAll(TReplaceTarget& target, TTextSearch& search, TTxFindI
     if (line / 100 != statusBlock) {
       statusBlock = line / 100;
       target.ShowStatus(Format(kReplaceProgressStatus, line + 1));
+      mayBeAborted = true;
     }
     const int permille = static_cast<int>(std::clamp<int64_t>(match.Pos * 1000 / textLength, 0, 1000));
     if (permille > progress) {
       progress = permille;
       target.ShowProgress(permille);
+      mayBeAborted = true;
     }
   }
   outcome.declined = walk.Declined();

@@ -78,8 +78,9 @@ public:
   // Lets pending window messages run; the document or the dialog may close.
   // Replace all does so at most once per MessageInterval while it looks
   // for the matches, since painting the document after every match would
-  // cost far more than the search; it asks ReplaceAborted after every match
-  // and replaces the matches found until then.
+  // cost far more than the search. After each call that may run other code
+  // (ProcessMessages, ShowStatus, ShowProgress) it asks ReplaceAborted, and
+  // replaces the matches found until then.
   virtual void ProcessMessages() {}
   virtual std::chrono::milliseconds MessageInterval() const { return std::chrono::milliseconds(40); }
   // The dialog was closed or the document went away: replace all stops.

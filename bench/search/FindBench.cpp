@@ -3,12 +3,14 @@
 // same files and prints the figures side by side.
 //
 // Usage: find_bench TEXT [REPLACE_TEXT]
-//   TEXT          searched for the cases below (best of three runs each),
+//   TEXT          searched for the cases below (best of three runs each; "-"
+//                 for none),
 //                 once as one block (find in files, the viewer) and once
 //                 through a source that hands out lines in place (the views
 //                 of an edit buffer); prints "case source cpu_s wall_s position".
 //   REPLACE_TEXT  loaded into a TTextEditor, where every "QXQ" is replaced
-//                 by "Quill"; prints "replace editor cpu_s wall_s count".
+//                 by "Quill"; prints "replace editor cpu_s wall_s count",
+//                 and before it the search alone ("replace scan_...").
 #include <QApplication>
 
 #include <time.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/MessageDialogs.h"
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: find_bench TEXT [REPLACE_TEXT]\n");
     return 2;
   }
-  {
+  if (std::string_view(argv[1]) != "-") {
     const std::string text = readFile(argv[1]);
     TBlockFindSource block(text);
     timeFind("block", block);

@@ -16,16 +16,20 @@ three.
 Replace all: a 10 MiB text with 100 000 occurrences of "QXQ", each replaced
 by "Quill": in the editing control (loaded beforehand; the time is the
 command alone) against sed -i and vim -es ':%s', whose times include reading
-and writing the file. The three results are compared byte for byte.
+and writing the file. Processor (user + system) and wall seconds, the median
+of --runs runs of each, taken in turn; the search alone is shown beside the
+editor's figure. The three results are compared byte for byte.
 
-Usage: compare_find.py [--bench PATH]
+Usage: compare_find.py [--bench PATH] [--runs N]
 """
 import argparse
 import os
 import resource
 import shutil
+import statistics
 import subprocess
 import sys
+import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WORK = os.path.join(ROOT, "build", "bench-search")
@@ -41,6 +45,13 @@ GREP = {
 def children_cpu():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     return usage.ru_utime + usage.ru_stime
+
+
+def cpu_and_wall(command, **kwargs):
+    before = children_cpu()
+    start = time.monotonic()
+    subprocess.run(command, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+    return children_cpu() - before, time.monotonic() - start
 
 
 def timed(command, runs=3, env=None):
@@ -86,10 +97,11 @@ def make_texts():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench")
+    parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     bench = args.bench
     if bench is None:
-        for tree in ("search-rel", "release"):
+        for tree in ("replace-rel", "search-rel", "release"):
             candidate = os.path.join(ROOT, "build", tree, "bench", "search", "find_bench")
             if os.path.exists(candidate):
                 bench = candidate
@@ -99,16 +111,11 @@ def main():
     needle, small = make_texts()
     ours_out = os.path.join(WORK, "replace.ours")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILL_REPLACE_OUT=ours_out)
-    out = subprocess.run([bench, needle, small], capture_output=True, env=env, check=True).stdout.decode()
+    out = subprocess.run([bench, needle], capture_output=True, env=env, check=True).stdout.decode()
     results = {}
-    replace = None
     for line in out.splitlines():
         parts = line.split()
-        if parts[0] == "replace":
-            replace = (float(parts[2]), float(parts[3]), int(parts[4]))
-        else:
-            results[(parts[0], parts[1])] = (float(parts[2]), float(parts[3]), int(parts[4]))
-
+        results[(parts[0], parts[1])] = (float(parts[2]), float(parts[3]), int(parts[4]))
     c_env = dict(os.environ, LC_ALL="C")
     print("find in %s (%.1f MiB), CPU seconds" % (needle, os.path.getsize(needle) / 1048576.0))
     print("%-16s %10s %10s %10s %8s %8s" % ("case", "block", "lines", "grep", "x grep", "found at"))
@@ -121,23 +128,30 @@ def main():
 
     sed_copy = os.path.join(WORK, "replace.sed")
     vim_copy = os.path.join(WORK, "replace.vim")
-    sed_best = vim_best = None
-    for _ in range(3):
+    figures = {"editor": [], "search alone": [], "sed": [], "vim": []}
+    count = 0
+    for _ in range(args.runs):
+        out = subprocess.run([bench, "-", small], capture_output=True, env=env, check=True).stdout.decode()
+        for line in out.splitlines():
+            parts = line.split()
+            if parts[:2] == ["replace", "editor"]:
+                figures["editor"].append((float(parts[2]), float(parts[3])))
+                count = int(parts[4])
+            elif parts[:2] == ["replace", "scan_buffer"]:
+                figures["search alone"].append((float(parts[2]), float(parts[3])))
         shutil.copyfile(small, sed_copy)
+        figures["sed"].append(cpu_and_wall(["sed", "-i", "s/QXQ/Quill/g", sed_copy]))
         shutil.copyfile(small, vim_copy)
-        before = children_cpu()
-        subprocess.run(["sed", "-i", "s/QXQ/Quill/g", sed_copy], check=True)
-        sed = children_cpu() - before
-        before = children_cpu()
-        subprocess.run(["vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", "%s/QXQ/Quill/g", "-c", "wq", vim_copy],
-                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        vim = children_cpu() - before
-        sed_best = sed if sed_best is None else min(sed_best, sed)
-        vim_best = vim if vim_best is None else min(vim_best, vim)
+        figures["vim"].append(cpu_and_wall(["vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", "%s/QXQ/Quill/g",
+                                            "-c", "wq", vim_copy]))
     print()
-    print("replace all of %d matches in %s (%.1f MiB), CPU seconds" % (replace[2], small,
-                                                                     os.path.getsize(small) / 1048576.0))
-    print("  editor %.3f (wall %.3f)   sed %.3f   vim %.3f" % (replace[0], replace[1], sed_best, vim_best))
+    print("replace all of %d matches in %s (%.1f MiB), median of %d runs" % (count, small,
+                                                                          os.path.getsize(small) / 1048576.0,
+                                                                          args.runs))
+    print("  %-14s %12s %10s" % ("", "processor s", "wall s"))
+    for name, runs in figures.items():
+        print("  %-14s %12.3f %10.3f" % (name, statistics.median(r[0] for r in runs),
+                                         statistics.median(r[1] for r in runs)))
     same = subprocess.run(["cmp", "-s", ours_out, sed_copy]).returncode == 0 and \
         subprocess.run(["cmp", "-s", sed_copy, vim_copy]).returncode == 0
     print("  results identical: %s" % ("yes" if same else "NO"))
