@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "files/CustomConvert.h"
 #include "files/FileSys.h"
+#include "files/TextEncodings.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -23,6 +24,11 @@ constexpr int64_t kOneMinuteNs = 60 * kNsPerSecond;
 constexpr int64_t kLargestText = std::numeric_limits<int32_t>::max();
 
 int64_t mtimeNs(const TFileStamp& stamp) { return stamp.MTimeSec * kNsPerSecond + stamp.MTimeNsec; }
+
+std::string tooLarge(const std::string& fileName, int64_t size) {
+  return Format("The file \"%s\" is too large to edit: %d bytes, the editor holds at most %d.", fileName, size,
+                kLargestText);
+}
 
 std::string kindOfNonRegular(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -60,33 +66,88 @@ void TDocumentFile::SetFileName(std::string fileName) {
   stamp_ = TFileStamp{};
 }
 
-std::shared_ptr<const std::string> TDocumentFile::LoadText(std::string* notes) {
+int64_t TDocumentFile::loadableSize() const {
   struct stat st {};
-  if (::stat(fileName_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      throw EStreamError(Format("\"%s\" is %s, not a file that can be edited.", fileName_, kindOfNonRegular(st.st_mode)));
-    if (st.st_size > kLargestText)
-      throw EStreamError(Format("The file \"%s\" is too large to edit: %d bytes, the editor holds at most %d.",
-                                fileName_, static_cast<int64_t>(st.st_size), kLargestText));
-  } else if (errno != ENOENT) {
+  if (::stat(fileName_.c_str(), &st) != 0) {
+    if (errno == ENOENT) return -1;
     throw EStreamError(Format("Cannot open file \"%s\". %s", fileName_, SysErrorMessage(errno)));
   }
+  if (!S_ISREG(st.st_mode))
+    throw EStreamError(Format("\"%s\" is %s, not a file that can be edited.", fileName_, kindOfNonRegular(st.st_mode)));
+  if (st.st_size > kLargestText) throw EStreamError(tooLarge(fileName_, st.st_size));
+  return st.st_size;
+}
+
+void TDocumentFile::forgetLoad() {
+  stamp_ = TFileStamp{};
+  loadDateNs_ = 0;
+  RememberSavedText(std::string_view());
+}
+
+std::shared_ptr<const std::string> TDocumentFile::LoadText(std::string* notes) {
+  loadableSize();
   file_ = nullptr;
   TCustomFile& file = File();
   auto text = std::make_shared<std::string>();
   if (!LoadFileText(file, *text, notes)) {
-    stamp_ = TFileStamp{};
-    loadDateNs_ = 0;
-    RememberSavedText(std::string_view());
+    forgetLoad();
     return text;
   }
   if (static_cast<int64_t>(text->size()) > kLargestText)
-    throw EStreamError(Format("The text of \"%s\" is too large to edit: %d characters, the editor holds at most %d.",
-                              fileName_, static_cast<int64_t>(text->size()), kLargestText));
+    throw EStreamError(tooLarge(fileName_, static_cast<int64_t>(text->size())));
   stamp_ = file.Stamp();
   loadDateNs_ = mtimeNs(stamp_);
   RememberSavedText(std::shared_ptr<const std::string>(text));
   return text;
+}
+
+void TDocumentFile::LoadInPieces(const TTextPieceTaker& take, std::string* notes) {
+  if (loadableSize() < kPiecesFrom) {
+    take(*LoadText(notes), true);
+    return;
+  }
+  file_ = nullptr;
+  TCustomFile& file = File();
+  if (notes) notes->clear();
+  bool decoded = file.Converts().Count() > 0;  // the folder's conversions always apply
+  bool first = true;
+  int64_t length = 0;
+  TUtf8Check utf8;
+  TPieceDigest digest;
+  const bool exists = !decoded && ReadPieces(file, kPieceSize, [&](std::unique_ptr<char[]> data, size_t size) {
+    const std::string_view piece(data.get(), size);
+    if (first) {
+      for (const TConvertRegistration& kind : ConvertRegister())
+        if (kind.Class->Accepts(file.FullName(), piece)) decoded = true;
+      if (decoded) return false;
+    }
+    length += static_cast<int64_t>(size);
+    if (length > kLargestText) throw EStreamError(tooLarge(fileName_, length));
+    utf8.Add(piece);
+    take(piece, first);
+    first = false;
+    digest.Add(std::move(data), size);
+    return true;
+  });
+  if (!decoded) {
+    const TUtf8Scan scan = utf8.Result();
+    decoded = scan.valid && scan.multiByte;  // a UTF-8 text, converted when that loses nothing
+  }
+  if (decoded) {
+    take(*LoadText(notes), true);
+    return;
+  }
+  if (!exists) {
+    forgetLoad();
+    take({}, true);
+    return;
+  }
+  if (first) take({}, true);  // emptied since it was looked at
+  stamp_ = file.Stamp();
+  loadDateNs_ = mtimeNs(stamp_);
+  hasDigest_ = true;
+  savedLength_ = length;
+  savedDigest_ = digest.Finish();
 }
 
 bool TDocumentFile::IsReadOnlyFile(const std::string& fileName) {

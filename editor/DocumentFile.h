@@ -8,6 +8,7 @@
 // the file layer's file object (TCustomFile) and its conversion chain, so a
 // UTF-8, UTF-16 or form file is edited as text and saved back in its form.
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -53,6 +54,18 @@ public:
   std::shared_ptr<const std::string> LoadText(std::string* notes = nullptr);
   // The same, the text as a string of its own.
   std::string Load(std::string* notes = nullptr) { return *LoadText(notes); }
+
+  // Takes a piece of the text; `first` begins the text anew, dropping what
+  // was taken before.
+  using TTextPieceTaker = std::function<void(std::string_view piece, bool first)>;
+  // Like LoadText, but a file of kPiecesFrom bytes or more is handed over
+  // piece by piece as it is read and digested beside it, so no copy of the
+  // whole text is made on the way. A text that its conversions decode (as
+  // found at its start, or UTF-8 found through it) comes whole instead, as
+  // a new first piece. When it raises, the pieces taken are no text.
+  void LoadInPieces(const TTextPieceTaker& take, std::string* notes = nullptr);
+  static constexpr int64_t kPiecesFrom = int64_t(4) << 20;
+  static constexpr size_t kPieceSize = size_t(1) << 20;
   // The file object, with its conversion chain.
   TCustomFile& File();
 
@@ -93,6 +106,11 @@ public:
   static constexpr size_t kBackgroundDigestFrom = size_t(1) << 20;
 
 private:
+  // Raises when the name is no regular file or one too large to edit;
+  // answers its size, -1 when it does not exist.
+  int64_t loadableSize() const;
+  void forgetLoad();
+
   std::string fileName_;
   TRefPtr<TCustomFile> file_;
   TFileStamp stamp_;

@@ -2,8 +2,13 @@
 
 #include <QVBoxLayout>
 
+#include <new>
+
 #include "editor/UEditFrame.h"
 #include "highlight/IdleWorkTimer.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "textbuf/EditBuffer.h"
 #include "textbuf/TextEditor.h"
 
 TDocumentView::TDocumentView(QWidget* parent) : QWidget(parent), frame_(new TEditFrame(this)) {
@@ -23,15 +28,51 @@ TTextEditor* TDocumentView::Editor() const { return frame_->Editor(); }
 std::string TDocumentView::LoadFile(const std::string& fileName) {
   TDocumentFile file(fileName);
   std::string notes;
-  std::shared_ptr<const std::string> text = file.LoadText(&notes);
+  if (TextEmpty() && !Modified()) {
+    loadInPieces(file, notes);
+  } else {
+    // A text that is replaced stays until the new one has been read whole.
+    std::shared_ptr<const std::string> text = file.LoadText(&notes);
+    frame_->LoadText(*text);
+  }
   file_ = std::move(file);
-  frame_->LoadText(*text);
-  text.reset();  // the digest may hold it a little longer
   frame_->Editor()->ClearUndo();
   if (frame_->FileName() != fileName) frame_->SetFileName(fileName);
   if (!frame_->Request(frqHighlightingOff)) frame_->ChooseHighlighter();
   SetModified(false);
   return notes;
+}
+
+void TDocumentView::loadInPieces(TDocumentFile& file, std::string& notes) {
+  // The first piece replaces the text, the others go on its end in one
+  // update of the buffer, so the file's bytes are copied once, into it.
+  TEditBuffer* buffer = nullptr;
+  int64_t taken = 0;
+  try {
+    file.LoadInPieces(
+        [&](std::string_view piece, bool first) {
+          if (first) {
+            if (buffer) buffer->EndUpdate();
+            buffer = nullptr;
+            frame_->LoadText(piece);
+            buffer = Editor()->Buffer();
+            buffer->BeginUpdate();
+          } else {
+            buffer->AppendText(piece);
+          }
+          taken += static_cast<int64_t>(piece.size());
+        },
+        &notes);
+  } catch (...) {
+    if (buffer) buffer->EndUpdate();
+    frame_->LoadText({});  // no part of a text stays behind as the file's
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw Exception(Format("Not enough memory to load the text (%d MB).", static_cast<int>(taken >> 20)));
+    }
+  }
+  if (buffer) buffer->EndUpdate();
 }
 
 void TDocumentView::SetText(const std::string& text) {

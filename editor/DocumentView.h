@@ -53,6 +53,8 @@ public:
   std::function<void()> OnModifiedChanged;
 
 private:
+  // Loads a large file into the empty editor as it is read.
+  void loadInPieces(TDocumentFile& file, std::string& notes);
   void undoneToStart();
 
   TDocumentFile file_;

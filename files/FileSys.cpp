@@ -338,28 +338,50 @@ void SetLastFileError(const std::string& message) {
   lastError() = message;
 }
 
-bool ReadAll(TCustomFile& file, std::string& text) {
-  text.clear();
+bool ReadPieces(TCustomFile& file, size_t pieceSize, const TFilePieceTaker& take) {
   std::unique_ptr<TStream> stream = file.Open(false);
   if (!stream) {
     SetLastFileError(Format("The file \"%s\" does not exist", file.FullName()));
     return false;
   }
   const int64_t expected = file.Size();
-  ReserveText(text, static_cast<size_t>(expected));
-  // Read in blocks that stay in the cache: no pass over fresh memory to
-  // clear it first.
-  constexpr int64_t kReadBlock = 1 << 20;
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
-  while (int64_t n = stream->Read(block.get(), kReadBlock)) text.append(block.get(), static_cast<size_t>(n));
-  if (static_cast<int64_t>(text.size()) < expected) {
-    int64_t done = static_cast<int64_t>(text.size());
-    text.clear();
+  const auto wanted = static_cast<int64_t>(std::max<size_t>(pieceSize, 1));
+  int64_t done = 0;
+  while (true) {
+    // Pieces are not cleared before the read fills them.
+    std::unique_ptr<char[]> piece(new char[static_cast<size_t>(wanted)]);
+    int64_t n = 0;
+    while (n < wanted) {
+      const int64_t got = stream->Read(piece.get() + n, wanted - n);
+      if (got <= 0) break;
+      n += got;
+    }
+    if (n == 0) break;
+    done += n;
+    if (!take(std::move(piece), static_cast<size_t>(n))) return true;
+    if (n < wanted) break;
+  }
+  if (done < expected)
     throw EStreamError(Format("The file \"%s\" ended after %d of its %d bytes while it was read; it may be "
                               "being written",
                               file.FullName(), done, expected));
-  }
   return true;
+}
+
+bool ReadAll(TCustomFile& file, std::string& text) {
+  text.clear();
+  // Pieces that stay in the cache: no pass over fresh memory to clear it first.
+  constexpr size_t kPiece = 1 << 20;
+  try {
+    return ReadPieces(file, kPiece, [&](std::unique_ptr<char[]> piece, size_t size) {
+      if (text.empty()) ReserveText(text, static_cast<size_t>(std::max<int64_t>(file.Size(), 0)));
+      text.append(piece.get(), size);
+      return true;
+    });
+  } catch (...) {
+    text.clear();
+    throw;
+  }
 }
 
 bool LoadFileText(TCustomFile& file, std::string& text, std::string* notes) {

@@ -149,6 +149,11 @@ void SetLastFileError(const std::string& message);
 // regular file, cannot be read, or ends before the size it had when opened:
 // a text cut short is never answered as the file's content.
 bool ReadAll(TCustomFile& file, std::string& text);
+// The same in pieces of at most pieceSize bytes, each handed to take as it
+// is read (the piece is take's to keep); take answers false to stop reading.
+// Nothing of the whole file is held at once.
+using TFilePieceTaker = std::function<bool(std::unique_ptr<char[]> piece, size_t size)>;
+bool ReadPieces(TCustomFile& file, size_t pieceSize, const TFilePieceTaker& take);
 
 // Loads a document's text: every byte of the file, then the kinds of
 // conversion the content shows are added to the file's chain and the chain

@@ -156,6 +156,50 @@ TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp, bool stopWhenInva
   return scan;
 }
 
+namespace {
+
+// The bytes of a sequence its first byte announces (1 for any other byte).
+size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+// How many bytes at the end of text begin a sequence that goes on beyond it.
+size_t cutSequence(std::string_view text) {
+  for (size_t k = 1; k <= std::min<size_t>(3, text.size()); ++k) {
+    const auto b = static_cast<unsigned char>(text[text.size() - k]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    return sequenceLength(b) > k ? k : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TUtf8Check::scan(std::string_view part) {
+  const TUtf8Scan s = ScanUtf8(part, nullptr, true);
+  scan_.valid = scan_.valid && s.valid;
+  scan_.multiByte = scan_.multiByte || s.multiByte;
+}
+
+void TUtf8Check::Add(std::string_view piece) {
+  if (!scan_.valid) return;
+  if (!tail_.empty()) {
+    const size_t need = sequenceLength(static_cast<unsigned char>(tail_[0])) - tail_.size();
+    tail_.append(piece.substr(0, need));
+    piece.remove_prefix(std::min(need, piece.size()));
+    if (tail_.size() < sequenceLength(static_cast<unsigned char>(tail_[0]))) return;  // still cut
+    scan(tail_);
+    tail_.clear();
+  }
+  const size_t cut = cutSequence(piece);
+  scan(piece.substr(0, piece.size() - cut));
+  tail_ = piece.substr(piece.size() - cut);
+}
+
+TUtf8Scan TUtf8Check::Result() const {
+  TUtf8Scan result = scan_;
+  if (!tail_.empty()) result.valid = false;
+  return result;
+}
+
 void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp) {
   const bool copyAscii = asciiIdentity(cp);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());

@@ -34,6 +34,20 @@ struct TUtf8Scan {
 // Checks text as UTF-8; with a code page also counts the characters it
 // lacks. With stopWhenInvalid the scan ends at the first broken byte.
 TUtf8Scan ScanUtf8(std::string_view text, const TCodePage* cp, bool stopWhenInvalid = false);
+// ScanUtf8 over a text that arrives in pieces, which may cut a sequence in
+// two: valid and multiByte as ScanUtf8 answers them for the whole text.
+class TUtf8Check {
+public:
+  void Add(std::string_view piece);
+  // The result for everything added; a sequence cut off at the end is broken.
+  TUtf8Scan Result() const;
+
+private:
+  void scan(std::string_view part);
+  TUtf8Scan scan_;
+  std::string tail_;  // the start of a sequence the last piece cut off
+};
+
 // The UTF-8 of text from offset on becomes the code page's bytes. Requires
 // text that ScanUtf8 found valid with nothing unmapped.
 void Utf8ToCodePage(std::string& text, size_t offset, const TCodePage& cp);

@@ -138,6 +138,48 @@ TEST(DocumentFile, ALargeTextsDigestIsTakenWhileTheTextIsHandedOn) {
   EXPECT_FALSE(file.MatchesSavedText(text));
 }
 
+TEST(DocumentFile, ALargeFileComesInPiecesUnlessItsConversionsDecodeIt) {
+  TTempDir dir;
+  const std::string ascii = [] {
+    std::string t;
+    while (t.size() < static_cast<size_t>(TDocumentFile::kPiecesFrom) + 12345) t += "line of plain text\r\n";
+    return t;
+  }();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool inPieces;  // the text read comes in pieces
+    int texts;      // texts begun (a decoded text replaces the pieces)
+  } cases[] = {
+      {"plain text", ascii, true, 1},
+      {"UTF-8 found after the first piece", ascii + "caf\xC3\xA9\n", true, 2},
+      {"UTF-16 by its mark", "\xFF\xFE" + std::string(ascii.size(), '\0'), false, 1},
+      {"bytes that are no UTF-8", ascii + "caf\xE9\n", true, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dir / "large.txt";
+    WriteTestFile(name, c.bytes);
+    TDocumentFile whole(name);
+    const std::string expected = whole.Load();
+    TDocumentFile file(name);
+    std::string text;
+    int texts = 0, pieces = 0;
+    file.LoadInPieces([&](std::string_view piece, bool first) {
+      if (first) {
+        text.clear();
+        ++texts;
+      }
+      text += piece;
+      ++pieces;
+    });
+    EXPECT_TRUE(text == expected) << c.what;
+    EXPECT_EQ(pieces > 1, c.inPieces) << c.what;
+    EXPECT_EQ(texts, c.texts) << c.what;
+    EXPECT_TRUE(file.MatchesSavedText(text)) << c.what;
+    EXPECT_EQ(file.CheckDisk(), TDiskState::Unchanged) << c.what;
+  }
+}
+
 TEST(DocumentFile, AnOpenLastLineGetsTheLineEndOfTheLineBefore) {
   struct Case {
     const char* in;

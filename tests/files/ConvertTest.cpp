@@ -402,3 +402,25 @@ TEST(DfmConvert, AFormFileWrittenByTheFreePascalLibrarySavesBackAsTheSameBytes) 
   chain->Encode(text, nullptr);
   EXPECT_TRUE(text == file);
 }
+
+TEST(TextEncodings, UTF8CheckedInPiecesAgreesWithOneScanWhereverThePiecesEnd) {
+  const std::string cases[] = {
+      "plain ASCII only",
+      "two \xC5\xBE, three \xE2\x82\xAC and four \xF0\x9F\x98\x80 bytes",
+      "broken \xE2\x82 in the middle",
+      "cut at the end \xF0\x9F\x98",
+      "a stray continuation \x80 byte",
+      "\xE2\x82\xAC",
+  };
+  for (const std::string& text : cases) {
+    const TUtf8Scan whole = ScanUtf8(text, nullptr, true);
+    // Every length of piece, so that pieces end inside every sequence.
+    for (size_t pieceSize = 1; pieceSize <= 5; ++pieceSize) {
+      TUtf8Check check;
+      for (size_t at = 0; at < text.size(); at += pieceSize) check.Add(std::string_view(text).substr(at, pieceSize));
+      const TUtf8Scan pieces = check.Result();
+      EXPECT_EQ(whole.valid, pieces.valid) << text << " in pieces of " << pieceSize;
+      EXPECT_EQ(whole.multiByte && whole.valid, pieces.multiByte && pieces.valid) << text << " in pieces of " << pieceSize;
+    }
+  }
+}

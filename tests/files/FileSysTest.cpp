@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "files/CustomConvert.h"
 #include "platform/Streams.h"
@@ -171,6 +173,21 @@ TEST(FileSys, OpeningReadsOnlyRegularFiles) {
   ASSERT_TRUE(ReadAll(*file, text));
   EXPECT_EQ(text, big);
   EXPECT_EQ(file->Size(), 3'000'000);
+
+  // In pieces: all of them full but the last, and a taker may stop early.
+  std::string joined;
+  std::vector<size_t> sizes;
+  ASSERT_TRUE(ReadPieces(*file, 1'000'003, [&](std::unique_ptr<char[]> piece, size_t size) {
+    joined.append(piece.get(), size);
+    sizes.push_back(size);
+    return true;
+  }));
+  EXPECT_TRUE(joined == big);
+  EXPECT_EQ(sizes, (std::vector<size_t>{1'000'003, 1'000'003, 999'994}));
+  int taken = 0;
+  ASSERT_TRUE(ReadPieces(*file, 1000, [&](std::unique_ptr<char[]>, size_t) { return ++taken < 2; }));
+  EXPECT_EQ(taken, 2);
+  EXPECT_FALSE(ReadPieces(*missing, 1000, [](std::unique_ptr<char[]>, size_t) { return true; }));
 }
 
 TEST(FileSys, SavingReplacesOnCommitAndTheStampFollowsWhatWasWritten) {
