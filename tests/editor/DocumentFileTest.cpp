@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/DocumentView.h"
+#include "editor/UEditFrame.h"
 #include "platform/Exceptions.h"
 #include "tests/common/OrdinaryUser.h"
+#include "tests/common/QtTestApp.h"
 #include "tests/common/TestFiles.h"
+#include "textbuf/TextEditor.h"
 
 namespace {
 
@@ -178,6 +182,32 @@ TEST(DocumentFile, ALargeFileComesInPiecesUnlessItsConversionsDecodeIt) {
     EXPECT_TRUE(file.MatchesSavedText(text)) << c.what;
     EXPECT_EQ(file.CheckDisk(), TDiskState::Unchanged) << c.what;
   }
+}
+
+TEST(DocumentView, ALargeFileReadInPiecesIsTheFilesTextUnmodifiedAtItsStart) {
+  EnsureQtApp();
+  TTempDir dir;
+  std::string bytes;
+  while (bytes.size() < static_cast<size_t>(TDocumentFile::kPiecesFrom)) bytes += "begin Inc(X); end;\r\n";
+  // A CR LF cut in two where the first piece ends is still one line end.
+  bytes.replace(TDocumentFile::kPieceSize - 1, 2, "\r\n");
+  bytes += "last line without a line end";
+  const std::string name = dir / "large.pas";
+  WriteTestFile(name, bytes);
+
+  TDocumentView view, whole;
+  view.LoadFile(name);
+  whole.SetText(bytes);
+  EXPECT_TRUE(view.Text() == bytes);
+  EXPECT_EQ(view.Editor()->LineCount(), whole.Editor()->LineCount());
+  EXPECT_FALSE(view.Modified());
+  EXPECT_FALSE(view.Editor()->CanUndo()) << "loading is no edit";
+  EXPECT_EQ(view.CaretRow(), 1);
+  EXPECT_EQ(view.Editor()->TopLine(), 0);
+  view.Editor()->InsertText("x");
+  EXPECT_TRUE(view.Modified());
+  view.Frame()->Undo();
+  EXPECT_FALSE(view.Modified()) << "undone back to the digest taken beside the pieces";
 }
 
 TEST(DocumentFile, AnOpenLastLineGetsTheLineEndOfTheLineBefore) {
