@@ -4,7 +4,8 @@
 #include <cstring>
 
 TBlockLineSource::TBlockLineSource(TReadFunction read, int64_t length, int64_t blockSize)
-    : read_(std::move(read)), length_(std::max<int64_t>(length, 0)), blockSize_(std::max<int64_t>(blockSize, 16)) {}
+    : read_(std::move(read)), length_(std::max<int64_t>(length, 0)), blockSize_(std::max<int64_t>(blockSize, 16)),
+      nextBlockSize_(std::min(blockSize_, kFirstBlockSize)) {}
 
 TBlockLineSource* TBlockLineSource::OverText(std::string_view text) {
   return new TBlockLineSource(
@@ -48,7 +49,8 @@ bool TBlockLineSource::fill(int64_t count) {
   if (lfScan_ >= 0) lfScan_ -= pos_;
   bufferOffset_ += pos_;
   pos_ = 0;
-  const int64_t want = std::min(std::max({blockSize_, count - have, have}), length_ - textEnd);
+  const int64_t want = std::min(std::max({nextBlockSize_, count - have, have}), length_ - textEnd);
+  nextBlockSize_ = std::min(nextBlockSize_ * 2, blockSize_);
   const size_t old = buffer_.size();
   buffer_.resize(old + static_cast<size_t>(want) + 1);  // room for a reader's zero terminator
   const int64_t got = read_(buffer_.data() + old, want, textEnd);

@@ -43,6 +43,10 @@ public:
   void DropReadAhead(int64_t delta);
 
   static constexpr int64_t kDefaultBlockSize = 1 << 20;
+  // The first read is this small at most, each next one twice the last up
+  // to the block size: a reader that needs only the first lines of a long
+  // text reads little more than them.
+  static constexpr int64_t kFirstBlockSize = 64 << 10;
 
 private:
   // Makes at least `count` characters from pos_ available, when the text has them.
@@ -54,6 +58,7 @@ private:
   TReadFunction read_;
   int64_t length_;
   int64_t blockSize_;
+  int64_t nextBlockSize_;
   std::string buffer_;
   int64_t bufferOffset_ = 0;  // text offset of buffer_[0]
   int64_t pos_ = 0;           // next line starts at buffer_[pos_]
