@@ -16,12 +16,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "files/DfmConvert.h"
 #include "files/SimpleRegIniFile.h"
 #include "files/UnicodeConvert.h"
 #include "forwarder/ViewerStart.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDialogs.h"
+#include "platform/MimeCharset.h"
 #include "platform/ProcessRunner.h"
 #include "platform/QtText.h"
 #include "textbuf/TextEditor.h"
@@ -30,7 +32,10 @@
 #include "view/MemScrivel.h"
 #include "viewer/FAutoCvts.h"
 #include "viewer/HexView.h"
+#include "viewer/InstallPatch.h"
 #include "viewer/LogScrivel.h"
+#include "viewer/MapAddresses.h"
+#include "viewer/NavigationKind.h"
 #include "viewer/StringsDump.h"
 #include "viewer/ViewerFiles.h"
 
@@ -42,6 +47,14 @@ QPointer<TFViewer> logWindow;
 bool fileChangedRecently(const TFileStamp& stamp) {
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   return stamp.Exists && (now / 86400) - (stamp.MTimeSec / 86400) < kRecentFileDays;
+}
+
+// The form file beside a unit: the same name with ".dfm".
+std::string dfmNameOf(const std::string& fileName) {
+  const size_t slash = fileName.rfind('/');
+  const size_t dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? fileName.substr(0, dot) : fileName) + ".dfm";
 }
 
 std::string baseName(const std::string& path) {
@@ -71,143 +84,33 @@ TFViewer::TFViewer(TKind kind, TFViewer* parentViewer)
     simpleClose_ = true;
     setWindowTitle("Log-view");
   }
+  resize(800, 600);
   createMenus();
+  hookPopupMenu(current_);
   if (kind_ == vkMain) readSettings();
   if (parentViewer_) {
     wordWrap_ = parentViewer_->wordWrap_;
+    mnWordWrap_->setChecked(wordWrap_);
+    if (parentViewer_->viewFontSet_) SetViewFont(parentViewer_->viewFont_);
     menuBar()->hide();
     parentViewer_->subViews_.push_back(this);
   }
-  resize(800, 600);
 }
 
 TFViewer::~TFViewer() = default;
 
 TFViewer* TFViewer::LogWindow() { return logWindow; }
 
-// ---------------------------------------------------------------- settings
-
-void TFViewer::readSettings() {
-  try {
-    autoCvt_ = static_cast<uint32_t>(settings_->ReadInteger("Default", "AutoCvt", static_cast<int32_t>(acAll)));
-    wordWrap_ = settings_->ReadBool("Default", "WordWrap", false);
-    simpleClose_ = settings_->ReadBool("Default", "SimpleClose", false);
-    pasStrings_ = settings_->ReadBool("Default", "PasStrings", false);
-    showGutter_ = settings_->ReadBool("Default", "ShowGutter", false);
-    const std::string size = settings_->ReadString("Default", "WinSize", "");
-    int w = 0, h = 0;
-    if (std::sscanf(size.c_str(), "%d,%d", &w, &h) == 2 && w > 100 && h > 50) resize(w, h);
-  } catch (const std::exception& e) {
-    LogLine(std::string("Cannot read the viewer settings: ") + e.what());
-  }
-  mnWordWrap_->setChecked(wordWrap_);
-  mnPasStrings_->setChecked(pasStrings_);
-}
-
-void TFViewer::writeSettings() {
-  if (!settings_) return;
-  try {
-    if (!isFullScreen() && !fitted_) settings_->WriteString("Default", "WinSize", std::to_string(width()) + "," + std::to_string(height()) + ",");
-    settings_->WriteBool("Default", "SimpleClose", simpleClose_);
-  } catch (const std::exception& e) {
-    LogLine(std::string("Exception in StoreWinState: ") + e.what());
-  }
-}
-
 void TFViewer::SetAutoCvt(uint32_t mask) {
   const uint32_t newlyAllowed = mask & ~autoCvt_;
-  const bool appliedNowOff = (converted_ & cfUnicode) && !(mask & acUnicode);
+  const bool appliedNowOff =
+      ((converted_ & cfUnicode) && !(mask & acUnicode)) || ((converted_ & cfBinaryForm) && !(mask & acBinaryForm));
   autoCvt_ = mask;
   if (settings_) settings_->WriteInteger("Default", "AutoCvt", static_cast<int32_t>(mask));
   if ((newlyAllowed || appliedNowOff) && !fileName_.empty()) LoadFile(fileName_);
 }
 
-// ---------------------------------------------------------------- menus
-
-void TFViewer::createMenus() {
-  QMenu* file = menuBar()->addMenu("&File");
-  if (kind_ == vkMain) file->addAction("&Open...", QKeySequence("Ctrl+O"), this, [this] { mnOpenFileClick(); });
-  if (kind_ != vkLog) {
-    file->addAction("&Refresh", QKeySequence("Ctrl+R"), this, [this] {
-      (parentViewer_ ? parentViewer_.data() : this)->Refresh();
-    });
-    file->addAction("Open sub-vi&ew", QKeySequence("Ctrl+Shift+E"), this, [this] { OpenSubView(); });
-  }
-  file->addAction("&Copy name", QKeySequence("Ctrl+Shift+C"), this,
-                  [this] { QGuiApplication::clipboard()->setText(ToQString(fileName_)); });
-  mnSave_ = file->addAction("&Save", QKeySequence("Ctrl+S"), this, [this] { mnSaveClick(); });
-  file->addAction("Save &as", QKeySequence("Ctrl+Shift+S"), this, [this] { mnSaveAsClick(); });
-  mnClose_ = file->addAction(parentViewer_ ? "&Close" : "E&xit", QKeySequence(parentViewer_ ? "Ctrl+W" : "Alt+X"),
-                             this, [this] { close(); });
-
-  QMenu* edit = menuBar()->addMenu("&Edit");
-  edit->addAction("&Find...  (later)")->setEnabled(false);
-  edit->addAction("&Copy", QKeySequence("Ctrl+C"), this, [this] { current_->CopyToClipboard(); });
-  edit->addAction("Select &all", QKeySequence("Ctrl+A"), this, [this] { current_->SelectAll(); });
-  edit->addAction("Show &Caret", QKeySequence("F9"), this, [this] { current_->SetCaretKeys(!current_->CaretKeys()); });
-
-  QMenu* view = menuBar()->addMenu("&View");
-  auto mode = [&](const char* caption, const char* keys, TViewMode m) {
-    QAction* a = view->addAction(caption, QKeySequence(keys), this, [this, m] { SetViewMode(m); });
-    a->setCheckable(true);
-    a->setData(static_cast<int>(m));
-    return a;
-  };
-  mnViewText_ = mode("&Text", "Ctrl+Shift+T", vmText);
-  mnViewHex_ = mode("&Hex", "Ctrl+Shift+H", vmHex);
-  mnViewDump_ = mode("&Dump", "Ctrl+Shift+D", vmDump);
-  // Ctrl+Shift+S belongs to "Save as"; Strings gets Ctrl+Shift+G.
-  mnViewStrings_ = mode("&Strings", "Ctrl+Shift+G", vmStrings);
-  mnEditor_ = view->addAction("&Edit", QKeySequence("F4"), this, [this] { SetEditMode(!editMode_); });
-  mnWordWrap_ = view->addAction("&Word-wrap", QKeySequence("F2"), this, [this] {
-    wordWrap_ = mnWordWrap_->isChecked();
-    current_->SetWordWrap(wordWrap_);
-    if (settings_) settings_->WriteBool("Default", "WordWrap", wordWrap_);
-  });
-  mnWordWrap_->setCheckable(true);
-  mnFullScreen_ = view->addAction("&Full-screen", QKeySequence("F11"), this, [this] { mnFullScreenClick(); });
-  mnFullScreen_->setCheckable(true);
-
-  QMenu* convert = menuBar()->addMenu("&Convert");
-  convert->addAction("&Automatic...", this, [this] { mnCvtAutoClick(); });
-  convert->addAction("&MIME charset  (later)")->setEnabled(false);
-  convert->addAction("Character tables  (later)")->setEnabled(false);
-
-  createDiffMenu();
-
-  QMenu* options = menuBar()->addMenu("&Options");
-  mnAutoRefresh_ = options->addAction("Auto-&refresh", this, [this] { SetAutoRefresh(mnAutoRefresh_->isChecked()); });
-  mnAutoRefresh_->setCheckable(true);
-  mnAutoRefresh_->setEnabled(!parentViewer_);
-  mnScrollBottom_ = options->addAction("Scroll &bottom", QKeySequence("Ctrl+B"), this,
-                                       [this] { scrollBottom_ = mnScrollBottom_->isChecked(); });
-  mnScrollBottom_->setCheckable(true);
-  mnPasStrings_ = options->addAction("Include pascal short-strings", QKeySequence("Ctrl+Shift+P"), this, [this] {
-    pasStrings_ = mnPasStrings_->isChecked();
-    if (settings_) settings_->WriteBool("Default", "PasStrings", pasStrings_);
-    if (viewMode_ == vmStrings) ShowText();
-  });
-  mnPasStrings_->setCheckable(true);
-  QAction* simple = options->addAction("Simple-&close", this, [this](bool on) { simpleClose_ = on; });
-  simple->setCheckable(true);
-  simple->setChecked(simpleClose_);
-  QAction* confirm = options->addAction("Confirm short file", this, [this](bool on) {
-    confirmShortFile_ = on;
-    if (settings_) settings_->WriteBool("Default", "ConfirmShortFile", on);
-  });
-  confirm->setCheckable(true);
-  confirm->setChecked(true);
-
-  // The hidden items work through their keys while the menu bar shows them not.
-  QMenu* hidden = new QMenu(this);
-  hidden->addAction("&About...", this, [] {
-    InfoDlg("scrivel " QUILL_VERSION "\nA viewer for text and binary files.");
-  });
-  hidden->addAction("&Log", QKeySequence("Ctrl+Alt+Shift+L"), this, [this] { mnLogClick(); });
-  hidden->addAction("&Clear log", this, [this] { mnClearLogClick(); });
-  for (QAction* a : hidden->actions()) addAction(a);
-  updateActions();
-}
+// ---------------------------------------------------------------- actions
 
 void TFViewer::updateActions() {
   mnViewText_->setChecked(viewMode_ == vmText);
@@ -218,6 +121,9 @@ void TFViewer::updateActions() {
   mnEditor_->setText(editMode_ ? "&View" : "&Edit");
   mnEditor_->setShortcut(QKeySequence(editMode_ ? "Shift+F4" : "F4"));
   mnSave_->setEnabled(fileName_.empty() || (editor_ && editMode_ && editor_->Modified()) || !readFailed_);
+  // The gutter belongs to the text views.
+  mnShowGutter_->setEnabled(viewMode_ != vmHex);
+  mnSimpleClose_->setEnabled(!editMode_);
 }
 
 // ---------------------------------------------------------------- start and loading
@@ -230,6 +136,11 @@ int TFViewer::Start(const TViewerOptions& o) {
   scrollBottom_ = o.ScrollBottom;
   mnScrollBottom_->setChecked(scrollBottom_);
   highlighterName_ = o.Highlighter;
+  mapConvert_ = o.MapConvert;
+  mnConvertMap_->setChecked(mapConvert_);
+  if (!o.Charset.empty()) charsetName_ = o.Charset;
+  // Only a registry file is patched for the folder the programs run from.
+  instPatch_ = o.InstPatch && o.FileName.size() > 4 && AnsiSameText(o.FileName.substr(o.FileName.size() - 4), ".reg");
   if (o.Diff) {
     // The comparison is attempted anyway: its own message names the file it could not read.
     for (const std::string& name : o.DiffFiles)
@@ -260,13 +171,14 @@ int TFViewer::Start(const TViewerOptions& o) {
       stamp_ = {};
       updateCaption();
     }
-    if (o.AutoRefresh) SetAutoRefresh(*o.AutoRefresh);
+    if (patchedOnLoad_) SetAutoRefresh(false);
+    else if (o.AutoRefresh) SetAutoRefresh(*o.AutoRefresh);
     else SetAutoRefresh(fileChangedRecently(stamp_));
   } else if (o.Store) {
     std::fprintf(stderr, "scrivel: -store needs a file.\n");
     return 2;
   }
-  if (o.EditMode) SetEditMode(true);
+  if (o.EditMode || instPatch_) SetEditMode(true);
   fitPending_ = o.AutoSize;
   if (o.GotoLine > 0 && current_) {
     int64_t offset = 0;
@@ -296,7 +208,27 @@ bool TFViewer::LoadFile(const std::string& fileName) {
   converted_ = 0;
   changedOnDisk_ = false;
   unicode_.reset();
+  form_.reset();
+  rawText_.clear();
+  charsetLost_ = 0;
+  navigationKind_ = nkNone;
+  mapRewritten_ = false;
+  patchedOnLoad_ = false;
   fileName_ = fileName;
+  if (settings_ && !settingsForLoadRead_) {
+    settingsForLoadRead_ = true;
+    try {
+      if (charsetName_.empty()) charsetName_ = settings_->ReadString("Default", "CharsetName", "");
+      autoCvt_ = static_cast<uint32_t>(settings_->ReadInteger("Default", "AutoCvt", static_cast<int32_t>(autoCvt_)));
+    } catch (const std::exception& e) {
+      LogLine(std::string("Cannot read the viewer settings: ") + e.what());
+    }
+    // A name iconv does not know converts nothing.
+    if (!charsetName_.empty() && !MimeCharsetKnown(charsetName_)) charsetName_.clear();
+  }
+  mnConvertMap_->setVisible(false);
+  mnFindInMap_->setVisible(false);
+  mnOpenDfm_->setVisible(false);
   if (kind_ == vkMain) QGuiApplication::setApplicationDisplayName(ToQString(baseName(fileName)));
   auto bytes = std::make_shared<std::string>();
   bool dump = false;
@@ -317,6 +249,10 @@ bool TFViewer::LoadFile(const std::string& fileName) {
   } else if (bytes->empty()) {
     readFileBytes(*bytes);
   }
+  if (instPatch_ && !readFailed_) {
+    const std::string folder = FromQString(QCoreApplication::applicationDirPath());
+    patchedOnLoad_ = PatchInstallPath(*bytes, folder);
+  }
   if (viewMode_ == vmText && !readFailed_ && (autoCvt_ & acUnicode) && TUnicodeConvert::Accepts(fileName_, *bytes)) {
     unicode_ = std::make_unique<TUnicodeConvert>();
     // An odd last byte is no character: it is kept aside and stored back as it was.
@@ -328,6 +264,7 @@ bool TFViewer::LoadFile(const std::string& fileName) {
     unicode_->Decode(*bytes, nullptr);
     converted_ |= cfUnicode;
   }
+  if (viewMode_ == vmText && !readFailed_) convertOnLoad(*bytes);
   text_ = bytes;
   ShowText();
   for (auto& sub : subViews_)
@@ -335,9 +272,56 @@ bool TFViewer::LoadFile(const std::string& fileName) {
       sub->fileName_ = fileName_;
       sub->stamp_ = stamp_;
       sub->text_ = text_;
+      sub->converted_ = converted_;
       sub->ShowText();
     }
+  if (patchedOnLoad_) {
+    // The patched registry file is written back at once and not followed.
+    StoreFile();
+    SetAutoRefresh(false);
+  }
   return !readFailed_;
+}
+
+void TFViewer::convertOnLoad(std::string& bytes) {
+  const std::string extension = ViewerExtension(fileName_);
+  if (extension == "dfm" && (autoCvt_ & acBinaryForm) && TDfmConvert::Accepts(fileName_, bytes)) {
+    auto form = std::make_unique<TDfmConvert>();
+    std::string text = bytes;
+    form->Decode(text, nullptr);
+    if (form->DecodeNote().empty()) {
+      bytes = std::move(text);
+      form_ = std::move(form);
+      converted_ |= cfBinaryForm;
+    } else {
+      // A damaged form is shown as its bytes and stored as they are.
+      WarnDlg(form->DecodeNote());
+    }
+  }
+  navigationKind_ = NavigationKindOf(extension, bytes);
+  if (navigationKind_ == nkMap) {
+    mnConvertMap_->setVisible(true);
+    mnFindInMap_->setVisible(true);
+    if (mapConvert_) mapRewritten_ = RewriteMapAddresses(bytes, MapBasesOf(fileName_)) > 0;
+  }
+  if (extension == "pas") {
+    mnOpenDfm_->setVisible(true);
+    mnOpenDfm_->setEnabled(TFileStamp::Of(dfmNameOf(fileName_)).Exists);
+  }
+  if (!charsetName_.empty()) {
+    try {
+      size_t lost = 0;
+      std::string text = MimeCharsetToAnsi(bytes, charsetName_, lost);
+      if (text != bytes) {
+        rawText_ = std::move(bytes);
+        bytes = std::move(text);
+        charsetLost_ = lost;
+        converted_ |= cfCharset;
+      }
+    } catch (const std::exception& e) {
+      WarnDlg(e.what());
+    }
+  }
 }
 
 std::string TFViewer::runDump() {
@@ -367,19 +351,24 @@ std::string TFViewer::runDump() {
 
 // ---------------------------------------------------------------- presentations
 
-void TFViewer::applyViewSettings(TCustomScrivel* view) {
-  view->SetWordWrap(wordWrap_ && view != hexView_);
-  view->SetGutterWidth(showGutter_ && view != hexView_ ? 8 : 2);
+void TFViewer::hookPopupMenu(TCustomScrivel* view) {
+  if (view->contextMenuPolicy() == Qt::CustomContextMenu) return;
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this,
+          [this, view](const QPoint& at) { pup_->popup(view->viewport()->mapToGlobal(at)); });
 }
 
 void TFViewer::setCurrent(TCustomScrivel* view) {
   if (view == current_) return;
   TCustomScrivel* old = current_;
   if (old) {
+    // Taken out, the view would belong to nobody: it stays the window's child.
     takeCentralWidget();
+    old->setParent(this);
     old->hide();
   }
   current_ = view;
+  hookPopupMenu(view);
   applyViewSettings(view);
   setCentralWidget(view);
   view->show();
@@ -479,6 +468,7 @@ void TFViewer::SetEditMode(bool on) {
   }
   if (on && !editor_) {
     editor_ = new TTextEditor(this);
+    applyEditorOptions();
     editor_->AddChangeHandler([this](TCustomScrivel*) {
       updateCaption();
       updateActions();
@@ -547,25 +537,7 @@ bool TFViewer::StoreFile(const std::string& target) {
   if (editMode_ && editor_) editor_->GetAllText(shown);
   else shown = *text_;
   std::string bytes = shown;
-  if ((converted_ & cfUnicode) && unicode_) {
-    int answer = mrYes;
-    if (autoCvt_ & acAskStoreConverted) answer = YesNoCancelDlg("Store converted to original format?");
-    if (answer == mrCancel) return false;
-    if (answer == mrYes) {
-      try {
-        unicode_->Encode(bytes, nullptr);
-      } catch (const std::exception&) {
-        // Characters the code page lacked came in as "?": asked whatever the mask says.
-        if (YesNoDlg("%d characters of the file could not be shown and would be stored as \"?\".\n\nStore anyway?",
-                     {static_cast<int64_t>(unicode_->LostCharacters())}, false) != mrYes)
-          return false;
-        unicode_->AcceptLoss();
-        bytes = shown;
-        unicode_->Encode(bytes, nullptr);
-      }
-      bytes += oddTail_;
-    }
-  }
+  if (!undoConversions(bytes)) return false;
   const TFileStamp existing = TFileStamp::Of(name);
   confirmShortFile_ = settings_ ? settings_->ReadBool("Default", "ConfirmShortFile", true) : confirmShortFile_;
   if (existing.Exists && confirmShortFile_ && static_cast<int64_t>(bytes.size()) < existing.Size * 3 / 4) {
@@ -588,11 +560,65 @@ bool TFViewer::StoreFile(const std::string& target) {
   readFailed_ = false;
   changedOnDisk_ = false;
   converted_ &= ~cfDump;
+  if (converted_ & cfCharset) {
+    rawText_ = bytes;
+    charsetLost_ = 0;
+  }
   text_ = std::make_shared<std::string>(shown);
   if (editor_) editor_->SetModified(false);
   if (!editMode_) showInCurrent();
   updateCaption();
   updateActions();
+  return true;
+}
+
+bool TFViewer::acceptLostCharacters(size_t lost) {
+  return YesNoDlg("%d characters of the file could not be shown and would be stored as \"?\".\n\nStore anyway?",
+                  {static_cast<int64_t>(lost)}, false) == mrYes;
+}
+
+bool TFViewer::undoConversions(std::string& bytes) {
+  if (form_ && (converted_ & cfBinaryForm) && (autoCvt_ & acStoreBinaryForm)) {
+    try {
+      form_->Encode(bytes, nullptr);
+    } catch (const std::exception& e) {
+      // A text that is no form any more is never written into the binary file.
+      ErrorDlg("%s\n\nUse \"Save as\" to keep the text under another name.", {std::string(e.what())});
+      return false;
+    }
+    return true;
+  }
+  if (!(converted_ & (cfUnicode | cfCharset))) return true;
+  int answer = mrYes;
+  if (autoCvt_ & acAskStoreConverted) answer = YesNoCancelDlg("Store converted to original format?");
+  if (answer == mrCancel) return false;
+  if (answer != mrYes) return true;
+  if (converted_ & cfCharset) {
+    size_t lost = 0;
+    std::string stored;
+    try {
+      stored = AnsiToMimeCharset(bytes, charsetName_, lost);
+    } catch (const std::exception& e) {
+      ErrorDlg(e.what());
+      return false;
+    }
+    // Characters that were already "?" when loaded are asked about as well.
+    if (lost + charsetLost_ > 0 && !acceptLostCharacters(lost + charsetLost_)) return false;
+    bytes = std::move(stored);
+  }
+  if ((converted_ & cfUnicode) && unicode_) {
+    const std::string text = bytes;
+    try {
+      unicode_->Encode(bytes, nullptr);
+    } catch (const std::exception&) {
+      // Characters the code page lacked came in as "?": asked whatever the mask says.
+      if (!acceptLostCharacters(unicode_->LostCharacters())) return false;
+      unicode_->AcceptLoss();
+      bytes = text;
+      unicode_->Encode(bytes, nullptr);
+    }
+    bytes += oddTail_;
+  }
   return true;
 }
 
@@ -605,6 +631,18 @@ void TFViewer::mnSaveAsClick() {
   const std::string folder = fileName_.empty() ? "." : fileName_.substr(0, fileName_.rfind('/') + 1);
   const QString name = QFileDialog::getSaveFileName(this, "Save as", ToQString(fileName_.empty() ? folder : fileName_));
   if (!name.isEmpty()) StoreFile(FromQString(name));
+}
+
+void TFViewer::mnOpenDfmClick() {
+  const std::string form = dfmNameOf(fileName_);
+  if (fileName_.empty() || !TFileStamp::Of(form).Exists) return;
+  try {
+    std::vector<std::string> extras;
+    if (editMode_) extras.push_back("-e");
+    StartInNewSession(ViewerArguments(SiblingProgram(kViewerProgram), form, false, extras));
+  } catch (const std::exception& e) {
+    ErrorDlg(e.what());
+  }
 }
 
 void TFViewer::mnOpenFileClick() {
@@ -677,7 +715,7 @@ void TFViewer::AutoRefreshTick() {
     }
     return;
   }
-  const bool plainBytes = !(converted_ & (cfUnicode | cfBinaryForm | cfCharset)) && !editMode_ &&
+  const bool plainBytes = !(converted_ & (cfUnicode | cfBinaryForm | cfCharset)) && !mapRewritten_ && !editMode_ &&
                           (viewMode_ == vmText || viewMode_ == vmHex);
   if (plainBytes && CompareFileStamps(stamp_, now) == TFileChange::Grew && appendTail()) return;
   Refresh();
@@ -732,11 +770,14 @@ void TFViewer::FitWindowToText() {
 bool TFViewer::eventFilter(QObject* watched, QEvent* event) {
   if (deferredHighlighter_ && event->type() == QEvent::Paint && memView_ && watched == memView_->viewport()) {
     // Attached once this paint is done, for the text it paints.
-    QTimer::singleShot(0, this, [this, name = *deferredHighlighter_, text = std::weak_ptr<std::string>(text_)] {
-      if (!deferredHighlighter_ || text.lock() != text_ || current_ != memView_) return;
-      deferredHighlighter_.reset();
-      attachHighlighter(memView_, name);
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, name = *deferredHighlighter_, text = std::weak_ptr<std::string>(text_)] {
+          if (!deferredHighlighter_ || text.lock() != text_ || current_ != memView_) return;
+          deferredHighlighter_.reset();
+          attachHighlighter(memView_, name);
+        },
+        Qt::QueuedConnection);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 // text back. It also shows the merged comparison of two files and walks from
 // change to change. Sub-views share the window's bytes; one process-wide log
 // window shows the diagnostic log.
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +30,7 @@ class THexScrivel;
 class TTextEditor;
 class TLogScrivel;
 class TUnicodeConvert;
+class TDfmConvert;
 class TSimpleRegIniFile;
 
 // Bits of the automatic-conversion mask (registry value AutoCvt).
@@ -103,6 +105,29 @@ public:
   // "diff"); empty: the file's own choice.
   const std::string& HighlighterName() const { return highlighterName_; }
 
+  // The highlighter chosen in the Highlighter menu (empty: none chosen); it
+  // stays across reloads.
+  void SetMenuHighlighter(const std::string& name);
+  // The names the Highlighter menu lists, sorted.
+  static std::vector<std::string> HighlighterMenuNames();
+
+  // The MIME charset the text is converted from on loading (empty: none).
+  const std::string& CharsetName() const { return charsetName_; }
+  const std::string& RawText() const { return rawText_; }
+  int32_t NavigationKind() const { return navigationKind_; }
+  // "Convert .map address": map files show absolute addresses; reloads.
+  void SetMapConvert(bool on);
+  bool MapConvert() const { return mapConvert_; }
+
+  // View toggles, applied to every view of the window and stored.
+  void SetShowGutter(bool on);
+  void SetShowLineEnds(bool on);
+  void SetShowCurLine(bool on);
+  void SetViewFont(const QFont& font);
+  const QFont& ViewFont() const { return viewFont_; }
+  // Stored settings: read when the main viewer is made, written at close.
+  void WriteSettings() { writeSettings(); }
+
   const std::string& FileName() const { return fileName_; }
   const std::string& ShownText() const { return *text_; }
   uint32_t ConvertedFlags() const { return converted_; }
@@ -129,6 +154,11 @@ public:
   void mnFullScreenClick();
   void mnLogClick();
   void mnClearLogClick();
+  void mnFontClick();
+  void mnHiliSetupClick();
+  void mnOpenDfmClick();
+  void mnLockZOrderClick(bool on);
+  void mnShowMenuClick();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -138,11 +168,25 @@ protected:
 
 private:
   void createMenus();
+  void createOptionsMenu();
+  void createHighlighterMenu(QMenu* view);
+  void fillHighlighterMenu();
+  void createViewPopupMenu();
+  void applyEditorOptions();
   void readSettings();
   void writeSettings();
   void readFileBytes(std::string& bytes);
+  // Loading steps for the Text presentation: the form, map, charset and
+  // navigation of the text just read; converted flags set as applied.
+  void convertOnLoad(std::string& bytes);
+  // The text as the file stores it: the applied conversions undone. False
+  // when the user cancelled or a conversion failed (a message says why).
+  bool undoConversions(std::string& bytes);
+  // Asks before storing `lost` characters as "?"; true: store anyway.
+  static bool acceptLostCharacters(size_t lost);
   std::string runDump();
   void setCurrent(TCustomScrivel* view);
+  void hookPopupMenu(TCustomScrivel* view);
   void showInCurrent();
   void updateCaption();
   void updateActions();
@@ -173,6 +217,27 @@ private:
   uint32_t autoCvt_ = acAll;
   std::unique_ptr<TUnicodeConvert> unicode_;
   std::string oddTail_;  // the odd last byte of a UTF-16 file
+  std::unique_ptr<TDfmConvert> form_;
+  std::string charsetName_;
+  std::string rawText_;      // the text before the charset conversion
+  size_t charsetLost_ = 0;   // characters the charset conversion turned into "?"
+  bool settingsForLoadRead_ = false;
+  int32_t navigationKind_ = 0;
+  bool mapConvert_ = false;
+  bool mapRewritten_ = false;  // the shown map has absolute addresses
+  bool instPatch_ = false;
+  bool patchedOnLoad_ = false;
+  std::string menuHighlighter_;
+  bool showLineEnds_ = false;
+  bool showCurLine_ = false;
+  bool autoIndent_ = true;
+  bool smartTab_ = true;
+  bool useTab_ = false;
+  bool storeFont_ = false;
+  bool storeWinSize_ = false;
+  bool lockZOrder_ = false;
+  QFont viewFont_;
+  bool viewFontSet_ = false;  // a font was chosen or read; else the views keep theirs
   bool changedOnDisk_ = false;
   bool pasStrings_ = false;
   bool scrollBottom_ = false;
@@ -211,6 +276,23 @@ private:
   QAction* mnScrollBottom_ = nullptr;
   QAction* mnWordWrap_ = nullptr;
   QAction* mnPasStrings_ = nullptr;
+  QAction* mnShowGutter_ = nullptr;
+  QAction* mnShowLineEnds_ = nullptr;
+  QAction* mnShowCurLine_ = nullptr;
+  QAction* mnAutoIndent_ = nullptr;
+  QAction* mnSmartTab_ = nullptr;
+  QAction* mnUseTab_ = nullptr;
+  QAction* mnStoreFont_ = nullptr;
+  QAction* mnStoreWinSize_ = nullptr;
+  QAction* mnSimpleClose_ = nullptr;
+  QAction* mnConfirmShortFile_ = nullptr;
+  QAction* mnConvertMap_ = nullptr;
+  QAction* mnFindInMap_ = nullptr;
+  QAction* mnOpenDfm_ = nullptr;
+  QAction* mnLockZOrder_ = nullptr;
+  QAction* mnShowMenu_ = nullptr;
+  QMenu* mnHighlighter_ = nullptr;
+  QMenu* pup_ = nullptr;
   QAction* mnFullScreen_ = nullptr;
   QAction* mnClose_ = nullptr;
   QMenu* mnDiff_ = nullptr;

@@ -152,6 +152,7 @@ void TFViewer::mnDiffWalkClick(int direction) {
 // ---------------------------------------------------------------- highlighting
 
 std::string TFViewer::chosenHighlighterName() const {
+  if (!menuHighlighter_.empty()) return menuHighlighter_;
   if (!highlighterName_.empty()) return highlighterName_;
   std::string name;
   const std::string_view first = std::string_view(*text_).substr(0, kFirstTextSize);

@@ -11,6 +11,7 @@
 
 #include "files/SimpleRegIniFile.h"
 #include "platform/MessageDialogs.h"
+#include "platform/MimeCharset.h"
 #include "platform/QtMessageDialogs.h"
 #include "viewer/UFileViewer.h"
 #include "viewer/ViewerCommandLine.h"
@@ -40,7 +41,8 @@ int main(int argc, char* argv[]) {
       return std::string();
     }
   };
-  const TViewerOptions options = ParseViewerCommandLine(args, lastFile);
+  // A charset name is taken only when the conversion knows it.
+  const TViewerOptions options = ParseViewerCommandLine(args, lastFile, MimeCharsetKnown);
   if (options.Help) {
     std::fputs(ViewerUsage().c_str(), stdout);
     return 0;
