@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the text engine on a generated 100 MB Pascal-like text and, in the
-# same run, a whole-process load of that file by vim for comparison; then the
+# same run, a whole-process load of that file by vim for comparison, and the
+# load into a new buffer and its destruction round after round; then the
 # memory of a generated 200 MB text of lines of 10,000 to 120,000 characters;
 # then the editing control (keystroke, drag-select move, paste, block indent
 # and its undo) beside vim's ">" over the same 100,000 lines and its undo.
@@ -20,6 +21,9 @@ mkdir -p "$(dirname "$text")"
 # Warm the page cache so that both sides read from memory.
 cat "$text" >/dev/null
 "$build/bench/textbuf/textbuf_bench" "$text" 1000000 | tee "$build/textbuf-bench/result.txt"
+# A new buffer taking the text and its destruction, round after round: the
+# two ends of opening a file and closing it.
+"$build/bench/textbuf/textbuf_bench" --load "$text" 5 | tee -a "$build/textbuf-bench/result.txt"
 # The first load of a process pays for memory that the system has not handed
 # out for a while (on this machine several times the engine's own work), and
 # vim below is timed best of three: the load is timed best of three as well.

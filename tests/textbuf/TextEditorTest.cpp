@@ -15,6 +15,7 @@
 
 #include "EditorTestSupport.h"
 #include "platform/MessageDialogs.h"
+#include "platform/QtText.h"
 #include "textbuf/EditBuffer.h"
 #include "textbuf/TextUndo.h"
 
@@ -165,6 +166,26 @@ TEST(TextEditor, ClipboardCutAndPasteRoundTripTheCodePagesText) {
   e->SetCaretAndClearSel(4);
   PressKey(e.editor, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(e.Text(), " abc\xC8" "esk\xE1");
+}
+
+// A clipboard text of megabytes takes the way of large texts (room of its
+// own, lines entering the index in blocks) and arrives byte for byte.
+TEST(TextEditor, APasteOfMegabytesArrivesWholeAndUndoesInOneStep) {
+  std::string ansi;
+  for (int i = 0; ansi.size() < (size_t(3) << 20); ++i)
+    ansi += "line " + std::to_string(i) + (i % 7 == 0 ? " \xC8" "esk\xE1\r\n" : " of the text\n");
+  TestEditor e("ab\r\ncd");
+  e->SetCaretAndClearSel(1);
+  QGuiApplication::clipboard()->setText(ToQString(ansi));
+  e->PasteFromClipboard();
+  EXPECT_TRUE(e.Text() == "a" + ansi + "b\r\ncd");
+  std::string fault;
+  EXPECT_TRUE(e->Buffer()->CheckIntegrity(&fault)) << fault;
+  EXPECT_EQ(e->CaretPos(), 1 + static_cast<int64_t>(ansi.size()));
+  ASSERT_TRUE(e->Undo());
+  EXPECT_EQ(e.Text(), "ab\r\ncd");
+  ASSERT_TRUE(e->Redo());
+  EXPECT_TRUE(e.Text() == "a" + ansi + "b\r\ncd");
 }
 
 TEST(TextEditor, PastingTextTheCodePageCannotHoldAsksAndInsertsNothingUnlessAllowed) {
