@@ -13,7 +13,9 @@
 // (SetText) and the buffer's destruction, the two ends of opening a file and
 // closing it, each the median of the rounds with the process's memory
 // figures and the page faults each one took.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "textbuf/BulkBytes.h"
 #include "textbuf/EditBuffer.h"
 #if defined(QUILL_BENCH_EDITOR)
 #include "EditorBench.h"
@@ -63,15 +66,20 @@ size_t peakResidentBytes() {
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
+// The file's bytes, read once into a string of the file's size.
 std::string readFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", name);
     std::exit(2);
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    std::fprintf(stderr, "cannot read %s\n", name);
+    std::exit(2);
+  }
+  return text;
 }
 
 // About megabytes * 1e6 bytes of printable lines of random lengths between
@@ -116,8 +124,25 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The file's bytes read into room of their own (TBulkBytes), as a program
+// that opens large files would: a string of the file's size would take a
+// page fault for every 4 KiB of it.
 int runLoadAndDestroy(const char* fileName, int rounds) {
-  const std::string text = readFile(fileName);
+  const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    std::fprintf(stderr, "cannot read %s\n", fileName);
+    return 2;
+  }
+  TBulkBytes bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.Size()) {
+    const ssize_t n = ::read(fd, bytes.Data() + got, bytes.Size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  const std::string_view text = bytes.View(got);
   std::printf("text: %.1f MB\n", mb(text.size()));
   std::vector<double> load, loadCpu, destroy, destroyCpu;
   std::vector<long> loadFaults, destroyFaults;
