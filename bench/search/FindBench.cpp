@@ -10,7 +10,9 @@
 //                 of an edit buffer); prints "case source cpu_s wall_s position".
 //   REPLACE_TEXT  loaded into a TTextEditor, where every "QXQ" is replaced
 //                 by "Quill"; prints "replace editor cpu_s wall_s count",
-//                 and before it the search alone ("replace scan_...").
+//                 before it the search alone ("replace scan_..."), after
+//                 it the undo ("replace undo cpu_s wall_s 1" when it gave
+//                 back the text).
 #include <QApplication>
 
 #include <time.h>
@@ -29,6 +31,7 @@
 #include "search/FindReplace.h"
 #include "search/ScrivelFind.h"
 #include "search/TextSearch.h"
+#include "textbuf/EditBuffer.h"
 #include "textbuf/TextEditor.h"
 
 namespace {
@@ -179,6 +182,11 @@ void timeReplace(const std::string& text) {
   std::string result;
   editor.GetAllText(result);
   if (const char* out = std::getenv("QUILL_REPLACE_OUT")) std::ofstream(out, std::ios::binary) << result;
+  // The one step of undo that takes it all back.
+  const double undoCpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), undoWall0 = seconds(CLOCK_MONOTONIC);
+  const bool undone = editor.Undo();
+  std::printf("replace undo %.4f %.4f %d\n", seconds(CLOCK_PROCESS_CPUTIME_ID) - undoCpu0,
+              seconds(CLOCK_MONOTONIC) - undoWall0, undone && editor.Buffer()->GetAllText() == text ? 1 : 0);
 }
 
 }  // namespace
