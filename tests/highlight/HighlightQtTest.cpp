@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "files/IniMem.h"
 #include "highlight/FHiliSetup.h"
 #include "highlight/Highlighters.h"
+#include "highlight/IdleWork.h"
+#include "highlight/IdleWorkTimer.h"
 #include "highlight/PascalHighlighter.h"
 #include "tests/common/QtTestApp.h"
 #include "tests/common/TestFiles.h"
@@ -86,6 +90,29 @@ void expectCells(RenderedView& r, const QImage& img, const std::vector<Cell>& ce
       EXPECT_EQ(other == c.color, r.cellHas(img, c.col, c.row, other))
           << "cell " << c.col << "," << c.row << " colour " << std::hex << other;
   }
+}
+
+TEST(HighlightRender, TheIdleTimerReadsALongTextOnAfterTheFirstPaint) {
+  std::string text = "unit Long;\ninterface\nimplementation\n";
+  for (int i = 0; i < 20000; ++i) text += "procedure P" + std::to_string(i) + ";\nbegin { say\n  " + std::to_string(i) + " } end;\n";
+  RenderedView r(text);
+  TCustomHighlighter* h = CreateHighlighter(nullptr, nullptr, "Pascal");
+  colourElements(*h);
+  r.view->SetHighlighter(h);
+  r.view->Render();
+  auto* prog = dynamic_cast<TProgHighlighter*>(h);
+  ASSERT_NE(prog, nullptr);
+  EXPECT_FALSE(prog->AnalysisDone()) << "the first paint reads only its screen";
+  InstallIdleWorkTimer();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!prog->AnalysisDone() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(prog->AnalysisDone()) << "idle slices read the rest";
+  EXPECT_FALSE(IdleWorkPending());
+  // The last procedure, its comment's second line on the screen's third.
+  r.view->SetTopLine(3 + 3 * 19999);
+  const QImage img = r.view->Render();
+  expectCells(r, img, {{2, 0, kKeyword}, {2, 2, kComment}});
 }
 
 TEST(HighlightRender, PascalUnit) {
