@@ -14,6 +14,7 @@
 #include "search/FindReplace.h"
 #include "tests/search/SearchTestTarget.h"
 #include "tests/search/ShownView.h"
+#include "textbuf/BulkReplace.h"
 #include "textbuf/EditBuffer.h"
 #include "textbuf/TextEditor.h"
 #include "view/BookmarkList.h"
@@ -55,6 +56,10 @@ const std::string kMixed = "ab cd ab\r\nab\n\rab\rxab\n\r\nlast ab";
 const std::string kMixedNoLfCr = "ab cd ab\r\nab\rab\nxab\r\n\r\nlast ab";
 const std::string kCrLf = "program Demo;\r\n  x := ab + 12;\r\n\r\nabab end.\r\n";
 
+// Long runs of blanks are held as counts, not as characters.
+const std::string kIndented = std::string(40, ' ') + "ab cd\n" + "x" + std::string(40, ' ') + "ab\n" + "ab" +
+                              std::string(35, ' ') + "\n";
+
 const EditorCase kEditorCases[] = {
     {"growing, mixed line ends", kMixed, "ab", "xyz", frDown | frMatchCase, 0},
     {"shrinking to nothing", kMixed, "ab", "", frDown | frMatchCase, 0},
@@ -68,6 +73,8 @@ const EditorCase kEditorCases[] = {
     {"joining lines", "a\nb\nc\n", "\n", "", frDown | frMatchCase, 0},
     {"splitting at a match", kMixed, "ab", "a\r\nb", frDown | frMatchCase, 0},
     {"the second half of a CR LF", kCrLf, "\nab", "\n>", frDown | frMatchCase, 0},
+    {"inside runs of blanks", kIndented, "    ", "\t", frDown | frMatchCase, 0},
+    {"same length beside runs of blanks", kIndented, "ab", "AB", frDown | frMatchCase, 0},
 };
 
 TEST(EditorReplaceAll, AgreesWithReplacingInAStringAndUndoesToTheSameBytes) {
@@ -98,6 +105,20 @@ TEST(EditorReplaceAll, AgreesWithReplacingInAStringAndUndoesToTheSameBytes) {
     ASSERT_TRUE(editor->Redo());
     EXPECT_EQ(allText(*editor), expected.text);
     EXPECT_TRUE(editor->Buffer()->CheckIntegrity(&fault)) << fault;
+  }
+}
+
+TEST(EditorReplaceAll, TheBufferRefusesRangesOutOfOrder) {
+  auto editor = shownEditor("ab ab ab\n");
+  const TBufferRange cases[][2] = {
+      {{3, 2}, {0, 2}},   // descending
+      {{0, 2}, {1, 2}},   // overlapping
+      {{6, 2}, {8, 2}},   // past the end
+  };
+  for (const auto& ranges : cases) {
+    EXPECT_FALSE(TBulkReplace::Replace(*editor->Buffer(), ranges, "x", editor->Buffer()->UndoLog()));
+    EXPECT_EQ(allText(*editor), "ab ab ab\n");
+    EXPECT_FALSE(editor->CanUndo());
   }
 }
 
