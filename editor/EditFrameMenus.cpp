@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "editor/MenuText.h"
 #include "editor/TextCommands.h"
 #include "editor/UEditFrame.h"
 #include "platform/Format.h"
@@ -91,10 +92,8 @@ void TEditFrame::buildMenus() {
   wrap->addSeparator();
   for (int tag = 1; tag <= kHtmlWrapCount; ++tag) {
     std::string name = "pupHtml" + std::to_string(tag);
-    // A caption's "&" would be taken as an accelerator: doubled it shows.
-    QString caption = QString::fromLatin1(HtmlWrapCommand(tag).Caption).replace("&", "&&");
     QAction* a = addItem(wrap, name.c_str(), "", kHtmlKeys[tag - 1], [this, tag] { WrapWithHtml(tag); });
-    a->setText(caption);
+    a->setText(MenuTextOf(QString::fromLatin1(HtmlWrapCommand(tag).Caption)));
   }
   wrap->addSeparator();
   addItem(wrap, "pupAskTag", "Ask html &tag...", SA('T'), [this] { AskHtmlTag(); });
