@@ -262,6 +262,10 @@ void TCustomScrivel::scrollBy(int64_t columns, int64_t lines, bool paintNow) {
     if (dy > 0) exposed += QRect(area.left(), area.top(), area.width(), static_cast<int>(dy));
     if (dx < 0) exposed += QRect(area.right() + 1 + static_cast<int>(dx) - charWidth_, area.top(), static_cast<int>(-dx) + charWidth_, area.height());
     if (dx > 0) exposed += QRect(area.left(), area.top(), static_cast<int>(dx), area.height());
+    // A move along both axes leaves the gutter where it was: its marks are
+    // painted for the new lines.
+    if (dx != 0 && dy != 0 && gutterWidth_ > 0)
+      exposed += QRect(textRect_.left() - gutterWidth_, textRect_.top(), gutterWidth_, textRect_.height());
     if (paintNow)
       viewport()->repaint(exposed);
     else

@@ -489,4 +489,19 @@ TEST(TextEditor, ScrollingAfterAnEditOrASelectionShowsTheTextAsItIs) {
   }
   editor->ExtendSelection(true, editor->Buffer()->LineStart(31) + 3);
   ExpectScreenMatchesAFullPaint(editor, "caret line mark gone with a selection");
+
+  // A selection that runs past the bottom right corner moves the text both
+  // ways; the bookmarks in the gutter follow their lines.
+  editor->SetCurLineColor(editor->Color());
+  editor->SetGutterWidth(20);
+  editor->SetGutterFlag(TCustomScrivel::gfShowBookmarks, true);
+  for (int32_t line = 30; line < 45; line += 3) editor->Buffer()->MarkerList()->SetMarker(1 + line % 9, 0, editor->Buffer()->LineStart(line));
+  editor->SetCaretAndClearSel(editor->Buffer()->LineStart(32));
+  editor->SetLeftCol(0);
+  int64_t at = editor->Buffer()->LineStart(40);
+  editor->InsertTextAt(at, std::string(40, 'w'));
+  for (int32_t line = 35; line <= 41; ++line) {
+    editor->ExtendSelection(true, editor->Buffer()->LineStart(line) + editor->Buffer()->LineTextLength(line));
+    ExpectScreenMatchesAFullPaint(editor, "selection past the corner");
+  }
 }
