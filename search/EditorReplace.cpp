@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <vector>
 
 #include "textbuf/BulkReplace.h"
@@ -145,14 +146,29 @@ bool TEditorReplaceTarget::ReplaceSpans(std::span<const TReplaceSpan> spans, std
                                         int64_t caretAfter) {
   if (!editor() || !buffer_ || changeWatch_.Changed) return false;
   stopWatching();
-  // The buffer's offsets are 32-bit; spans found in its text fit them.
+  // The spans go to the buffer in batches, so that a text with millions of
+  // matches needs no second list of them; a batch's offsets are those of
+  // the text as the batches before it left it. The buffer's offsets are
+  // 32-bit, and spans found in its text fit them.
+  constexpr size_t kBatch = 0x10000;
+  const auto textLength = static_cast<int64_t>(text.size());
   std::vector<TBufferRange> ranges;
-  ranges.reserve(spans.size());
-  for (const TReplaceSpan& span : spans)
-    ranges.push_back({static_cast<int32_t>(span.Pos), static_cast<int32_t>(span.Length)});
-  if (!TBulkReplace::Replace(*buffer_, ranges, text, record ? buffer_->UndoLog() : nullptr)) return false;
-  caretAfter_ = caretAfter;
-  return true;
+  ranges.reserve(std::min(spans.size(), kBatch));
+  int64_t shift = 0;
+  bool changed = false;
+  for (size_t first = 0; first < spans.size(); first += kBatch) {
+    ranges.clear();
+    int64_t growth = 0;
+    for (const TReplaceSpan& span : spans.subspan(first, std::min(kBatch, spans.size() - first))) {
+      ranges.push_back({static_cast<int32_t>(span.Pos + shift), static_cast<int32_t>(span.Length)});
+      growth += textLength - span.Length;
+    }
+    if (!TBulkReplace::Replace(*buffer_, ranges, text, record ? buffer_->UndoLog() : nullptr)) break;
+    changed = true;
+    shift += growth;
+  }
+  if (changed) caretAfter_ = caretAfter;
+  return changed;
 }
 
 int64_t TEditorReplaceTarget::LineOfOffset(int64_t offset) {

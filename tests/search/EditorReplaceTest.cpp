@@ -143,6 +143,27 @@ TEST(EditorReplaceAll, BookmarksStayOnTheirLines) {
   for (int id = 1; id <= 4; ++id) EXPECT_EQ(marks->FindMarker(id, -1)->Offset, lineStarts[id - 1]) << id;
 }
 
+TEST(EditorReplaceAll, MoreMatchesThanOneBatch) {
+  TRecordingMessageSink sink;
+  TScopedMessageSink scoped(sink);
+  constexpr int kLines = 70000;
+  std::string text, expected;
+  for (int i = 0; i < kLines; ++i) {
+    text += "ab\n";
+    expected += "axyz\n";
+  }
+  auto editor = shownEditor(text);
+  TBookmarkList* marks = editor->Buffer()->MarkerList();
+  marks->SetMarker(1, 0, 3 * (kLines - 1));  // the last line's start
+  TEditorReplaceTarget target(editor.get());
+  TTextSearch search;
+  TTxFindInfo r = request("b", frDown | frMatchCase, 0);
+  EXPECT_EQ(ReplaceText(target, search, r, "xyz", true), kLines);
+  EXPECT_EQ(allText(*editor), expected);
+  EXPECT_EQ(marks->FindMarker(1, -1)->Offset, 5 * (kLines - 1));
+  EXPECT_EQ(editor->CaretPos(), static_cast<int64_t>(expected.size()) - 1);
+}
+
 TEST(EditorReplaceAll, AChangeFromAnotherViewStopsItUnchanged) {
   TRecordingMessageSink sink;
   TScopedMessageSink scoped(sink);
