@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/MemoryAdvice.h"
+
 namespace {
 constexpr size_t kHugePageSize = size_t(2) << 20;
 }
@@ -24,8 +26,7 @@ TBulkBytes::TBulkBytes(size_t size) : size_(size) {
   mapping_ = mapping;
   const auto start = (reinterpret_cast<uintptr_t>(mapping) + kHugePageSize - 1) & ~uintptr_t(kHugePageSize - 1);
   data_ = reinterpret_cast<char*>(start);
-  // Only advice: where the system has no huge pages, 4 KiB pages serve.
-  ::madvise(data_, room, MADV_HUGEPAGE);
+  AdviseHugePages(data_, room);
 }
 
 TBulkBytes::~TBulkBytes() {

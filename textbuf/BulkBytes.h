@@ -2,9 +2,10 @@
 // Room for a large temporary text, such as a paste of many megabytes on its
 // way from the clipboard into a buffer. Memory fresh from the system costs a
 // page fault for every 4 KiB on its first touch, which for ten megabytes
-// outweighs the work done in it; room of 2 MiB and more therefore takes a
-// mapping of its own that the system may back with huge pages (one fault per
-// 2 MiB). Smaller room is plain heap memory. The bytes start uninitialised.
+// outweighs the work done in it; room of 4 MiB and more therefore takes a
+// mapping of its own, aligned to the 2 MiB huge pages that the system is
+// asked to back it with (one fault per 2 MiB). Smaller room is plain heap
+// memory. The bytes start uninitialised.
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -22,7 +23,7 @@ public:
   std::string_view View(size_t length) const { return {data_, length}; }
 
   // From this size on the room is a mapping of its own.
-  static constexpr size_t kMappedFrom = size_t(2) << 20;
+  static constexpr size_t kMappedFrom = size_t(4) << 20;
 
 private:
   std::unique_ptr<char[]> heap_;

@@ -16,6 +16,7 @@
 #include "EditorTestSupport.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
+#include "textbuf/BulkBytes.h"
 #include "textbuf/EditBuffer.h"
 #include "textbuf/TextUndo.h"
 
@@ -172,8 +173,8 @@ TEST(TextEditor, ClipboardCutAndPasteRoundTripTheCodePagesText) {
 // own, lines entering the index in blocks) and arrives byte for byte.
 TEST(TextEditor, APasteOfMegabytesArrivesWholeAndUndoesInOneStep) {
   std::string ansi;
-  for (int i = 0; ansi.size() < (size_t(3) << 20); ++i)
-    ansi += "line " + std::to_string(i) + (i % 7 == 0 ? " \xC8" "esk\xE1\r\n" : " of the text\n");
+  while (ansi.size() < TBulkBytes::kMappedFrom + 4096)
+    ansi += "line " + std::to_string(ansi.size()) + (ansi.size() % 7 == 0 ? " \xC8" "esk\xE1\r\n" : " of the text\n");
   TestEditor e("ab\r\ncd");
   e->SetCaretAndClearSel(1);
   QGuiApplication::clipboard()->setText(ToQString(ansi));
