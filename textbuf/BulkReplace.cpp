@@ -85,14 +85,16 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
         finishLine();
         // The next line answers most ranges; the others search the index.
         const int32_t next = r ? lineStart + r->length : -1;
-        if (r && line + 1 < buffer.LineCount() && at >= next && at < next + buffer.rec(line + 1)->length) {
+        TLineRec* following = r && line + 1 < buffer.LineCount() && at >= next ? buffer.rec(line + 1) : nullptr;
+        if (following && at < next + following->length) {
           ++line;
           lineStart = next;
+          r = following;
         } else {
           line = buffer.index_.LineOf(at);
           lineStart = buffer.index_.Start(line);
+          r = buffer.rec(line);
         }
-        r = buffer.rec(line);
         lengthBefore = r->length;
         textEnd = -1;
         onlyText = -1;
