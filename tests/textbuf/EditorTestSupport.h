@@ -31,14 +31,21 @@ inline void TypeKeys(QWidget* w, const char* utf8) {
 }
 
 // A TTextEditor of a fixed size, shown off screen, with the text loaded.
+// A window on the (offscreen) screen is grabbed as it was painted; one that
+// is not shown there paints only when asked.
 struct TestEditor {
-  explicit TestEditor(const std::string& text = std::string(), int width = 400, int height = 200) {
+  explicit TestEditor(const std::string& text = std::string(), int width = 400, int height = 200,
+                      bool onScreen = false) {
     EnsureQtApp();
     editor = new TTextEditor();
     QFont font(editor->font());
     font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
     editor->setFont(font);
-    editor->setAttribute(Qt::WA_DontShowOnScreen);
+    // No focus on screen: no blinking caret, two grabs of one state are equal.
+    if (onScreen)
+      editor->setFocusPolicy(Qt::NoFocus);
+    else
+      editor->setAttribute(Qt::WA_DontShowOnScreen);
     editor->resize(width, height);
     editor->show();
     editor->SetText(text);

@@ -442,17 +442,8 @@ void ExpectScreenMatchesAFullPaint(TTextEditor* editor, const char* when) {
 TEST(TextEditor, ScrollingAfterAnEditOrASelectionShowsTheTextAsItIs) {
   std::string text;
   for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
-  EnsureQtApp();
-  TTextEditor* editor = new TTextEditor();
-  std::unique_ptr<TTextEditor> owner(editor);
-  QFont font(editor->font());
-  font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
-  editor->setFont(font);
-  // No focus, no blinking caret: two grabs of the same state are equal.
-  editor->setFocusPolicy(Qt::NoFocus);
-  editor->resize(300, 160);
-  editor->show();
-  editor->SetText(text);
+  TestEditor e(text, 300, 160, true);
+  TTextEditor* editor = e.editor;
   QApplication::processEvents();
   const int64_t visible = editor->VisibleLines();
   ASSERT_GT(visible, 3);
