@@ -149,23 +149,25 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
   if (done == 0) return 0;
 
   // The handlers hear of the stretch from the first range to the last one
-  // done as pasted over; the lines in it are measured again by those that
-  // measure them.
+  // done as pasted over: its new text comes, then its old text goes. The
+  // lines in it are measured again by those that measure them, and a view
+  // whose top line lies in it keeps that line.
   const TBufferRange& last = ranges[done - 1];
   const int32_t length = last.Start + last.Length - start;
+  const auto newLength = static_cast<int32_t>(length + growth);
   const int32_t lines = lastLine - firstLine;
-  TChangeInfo removed;
-  removed.Position = start;
-  removed.Line = firstLine;
-  removed.CharDelta = -length;
-  removed.LineDelta = -lines;
-  notify(buffer, removed);
   TChangeInfo inserted;
   inserted.Position = start;
   inserted.Line = firstLine;
-  inserted.CharDelta = static_cast<int32_t>(length + growth);
+  inserted.CharDelta = newLength;
   inserted.LineDelta = lines;
   notify(buffer, inserted);
+  TChangeInfo removed;
+  removed.Position = start + newLength;
+  removed.Line = lastLine;
+  removed.CharDelta = -length;
+  removed.LineDelta = -lines;
+  notify(buffer, removed);
   return done;
 }
 

@@ -24,8 +24,8 @@ public:
   // nothing, when they do not.
   //
   // The handlers hear of it as of pasting over the stretch from the first
-  // range's start to the last range's end: its old text goes and its new
-  // text comes, so a position inside it moves to its new end. The buffer's
+  // range's start to the last range's end: a position inside it moves to
+  // its new end, and a view keeps its top line. The buffer's
   // markers move with every range, as they would with separate edits, so a
   // bookmark stays on its line.
   //

@@ -143,6 +143,26 @@ TEST(EditorReplaceAll, BookmarksStayOnTheirLines) {
   for (int id = 1; id <= 4; ++id) EXPECT_EQ(marks->FindMarker(id, -1)->Offset, lineStarts[id - 1]) << id;
 }
 
+TEST(EditorReplaceAll, TheViewStaysWhereItWas) {
+  TRecordingMessageSink sink;
+  TScopedMessageSink scoped(sink);
+  // Matches on lines 100 and 155; the window shows line 150 on and so the
+  // replacement made last, where the caret goes.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i == 100 || i == 155 ? "a\n" : "x\n";
+  auto editor = shownEditor(text);
+  editor->SetTopLine(150);
+  // The progress moves the scroll bar's thumb; here the change alone counts.
+  struct TWithoutProgress : TEditorReplaceTarget {
+    using TEditorReplaceTarget::TEditorReplaceTarget;
+    void ShowProgress(int) override {}
+  } target(editor.get());
+  TTextSearch search;
+  TTxFindInfo r = request("a", frDown | frMatchCase, 0);
+  EXPECT_EQ(ReplaceText(target, search, r, "bb", true), 2);
+  EXPECT_EQ(editor->TopLine(), 150);
+}
+
 TEST(EditorReplaceAll, MoreMatchesThanOneBatch) {
   TRecordingMessageSink sink;
   TScopedMessageSink scoped(sink);
