@@ -59,7 +59,10 @@ bool basesOfImage(std::string_view head, TMapBases& bases) {
   if (image.U32(pe) != 0x00004550) return false;  // "PE\0\0"
   const uint32_t imageBase = image.U32(pe + kImageBaseAt);
   bases.Code = imageBase + image.U32(pe + kBaseOfCodeAt);
-  bases.Data = imageBase + image.U32(pe + kBaseOfDataAt);
+  // An image that leaves its base of data 0 tells nothing about the data
+  // segment: its addresses stay relative rather than pointing at the header.
+  const uint32_t baseOfData = image.U32(pe + kBaseOfDataAt);
+  bases.Data = baseOfData ? imageBase + baseOfData : 0;
   return true;
 }
 

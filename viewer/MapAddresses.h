@@ -17,7 +17,8 @@ struct TMapBases {
 // The bases of the program file beside the map: the same name with ".exe",
 // ".dll" or ".bpl", the first that exists. Code base = image base + base of
 // code, data base = image base + base of data, from the optional header of a
-// 32-bit image. Without a readable image the defaults stand.
+// 32-bit image (a base of data of 0 leaves the data base 0). Without a
+// readable image the defaults stand.
 TMapBases MapBasesOf(const std::string& mapFileName);
 
 // Replaces in place every "SSSS:OOOOOOOO" (four and eight hexadecimal

@@ -316,7 +316,8 @@ void TFViewer::applyViewSettings(TCustomScrivel* view) {
   const bool text = view != hexView_;
   view->SetWordWrap(wordWrap_ && text);
   view->SetGutterWidth(showGutter_ && text ? kGutterShown : kGutterHidden);
-  view->SetLineEndMark(showLineEnds_ ? kLineEndMark : 0);
+  // A hex line ends nowhere in the text: the marks belong to the text views.
+  view->SetLineEndMark(showLineEnds_ && text ? kLineEndMark : 0);
   view->SetCurLineColor(showCurLine_ ? colorOf(view->palette().color(kCurLineRole)) : view->Color());
   if (viewFontSet_) view->setFont(viewFont_);
   if (view == editor_) view->SetCaretKeys(true);

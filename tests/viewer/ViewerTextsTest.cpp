@@ -51,9 +51,26 @@ TEST(MapAddresses, BasesComeFromTheProgramFileBesideTheMap) {
   WriteTestFile(dir / "prog.exe", "MZ but nothing more");
   EXPECT_EQ(MapBasesOf(map).Code, 0x401000u);
 
+  // A header with a base of data: ".exe" comes before ".dll".
+  std::string header(0x80 + 248, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  header.replace(0, 2, "MZ");
+  put32(0x3C, 0x80);
+  header.replace(0x80, 2, "PE");
+  put32(0x80 + 0x2C, 0x1000);
+  put32(0x80 + 0x30, 0x5000);
+  put32(0x80 + 0x34, 0x00800000);
+  WriteTestFile(dir / "prog.exe", header);
+  WriteTestFile(dir / "prog.dll", "MZ");
+  EXPECT_EQ(MapBasesOf(map).Code, 0x801000u);
+  EXPECT_EQ(MapBasesOf(map).Data, 0x805000u);
+
   const std::string image = std::string(QUILL_FIXTURES_DIR) + "/imagetool/imagor_lib.dll";
   if (!ToolAvailable("objdump")) GTEST_SKIP() << "objdump is missing";
   std::filesystem::remove(dir / "prog.exe");
+  std::filesystem::remove(dir / "prog.dll");
   std::filesystem::copy_file(image, dir / "prog.dll");
   auto field = [&](const char* name) {
     const std::string line = ToolOutput("objdump -p '" + image + "' | grep '^" + name + "'");
@@ -62,7 +79,8 @@ TEST(MapAddresses, BasesComeFromTheProgramFileBesideTheMap) {
   const uint32_t imageBase = field("ImageBase");
   const TMapBases bases = MapBasesOf(map);
   EXPECT_EQ(bases.Code, imageBase + field("BaseOfCode"));
-  EXPECT_EQ(bases.Data, imageBase + field("BaseOfData"));
+  const uint32_t baseOfData = field("BaseOfData");
+  EXPECT_EQ(bases.Data, baseOfData ? imageBase + baseOfData : 0u);
 }
 
 TEST(InstallPatch, TheDefaultFolderIsReplacedInAnyCaseWithBackslashesDoubled) {
