@@ -1,7 +1,9 @@
 #include "viewer/NavigationKind.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "util/StrUtils.h"
 #include "viewer/MapAddresses.h"
 
 namespace {
@@ -13,13 +15,6 @@ bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 size_t skipBlanks(std::string_view text, size_t i) {
   while (i < text.size() && isBlank(text[i])) ++i;
   return i;
-}
-
-bool sameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 }  // namespace
@@ -39,7 +34,8 @@ bool IsFormText(std::string_view text) {
   size_t end = start;
   while (end < text.size() && end - start <= kMaxFirstWord && !isBlank(text[end])) ++end;
   const std::string_view word = text.substr(start, end - start);
-  return sameAscii(word, "object") || sameAscii(word, "inline") || sameAscii(word, "inherited");
+  const auto is = [word](std::string_view keyword) { return liComp(word, keyword, std::max(word.size(), keyword.size())); };
+  return is("object") || is("inline") || is("inherited");
 }
 
 bool IsIniText(std::string_view text) {
