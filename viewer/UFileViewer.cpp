@@ -633,6 +633,18 @@ void TFViewer::mnSaveAsClick() {
   if (!name.isEmpty()) StoreFile(FromQString(name));
 }
 
+void TFViewer::jumpToDeclaration(int direction) {
+  // The highlighter's jump: from a routine's declaration to its body and back.
+  TCustomHighlighter* highlighter = current_ ? current_->Highlighter() : nullptr;
+  if (!highlighter) return;
+  const int64_t caret = current_->CaretPos();
+  const int64_t target = highlighter->FindDeclaration(direction, caret);
+  if (target == caret) return;
+  current_->SetCaretKeys(true);
+  current_->SetCaretAndClearSel(target);
+  current_->ScrollToSelection(false);
+}
+
 void TFViewer::mnOpenDfmClick() {
   const std::string form = dfmNameOf(fileName_);
   if (fileName_.empty() || !TFileStamp::Of(form).Exists) return;

@@ -187,6 +187,8 @@ private:
   std::string runDump();
   void setCurrent(TCustomScrivel* view);
   void hookPopupMenu(TCustomScrivel* view);
+  // Caret to the highlighter's next (+1) or previous (-1) jump position.
+  void jumpToDeclaration(int direction);
   void showInCurrent();
   void updateCaption();
   void updateActions();

@@ -155,6 +155,10 @@ void TFViewer::createMenus() {
   });
   hidden->addAction("&Log", QKeySequence("Ctrl+Alt+Shift+L"), this, [this] { mnLogClick(); });
   hidden->addAction("&Clear log", this, [this] { mnClearLogClick(); });
+  // Keys the window takes before the view.
+  hidden->addAction("Copy", QKeySequence("Ctrl+Ins"), this, [this] { current_->CopyToClipboard(); });
+  hidden->addAction("Prior jump", QKeySequence("Ctrl+Shift+Up"), this, [this] { jumpToDeclaration(-1); });
+  hidden->addAction("Next jump", QKeySequence("Ctrl+Shift+Down"), this, [this] { jumpToDeclaration(+1); });
   for (QAction* a : hidden->actions()) addAction(a);
   createViewPopupMenu();
   // Every menu key works while the menu bar is hidden too.
