@@ -170,6 +170,8 @@ int TFViewer::Start(const TViewerOptions& o) {
       fileName_.clear();
       stamp_ = {};
       updateCaption();
+      // Started by another program for a file it handed over: the window comes to the front.
+      raisePending_ = true;
     }
     if (patchedOnLoad_) SetAutoRefresh(false);
     else if (o.AutoRefresh) SetAutoRefresh(*o.AutoRefresh);
@@ -800,6 +802,11 @@ void TFViewer::showEvent(QShowEvent* event) {
     fitPending_ = false;
     FitWindowToText();
   }
+  if (raisePending_ && !lockZOrder_) {
+    raise();
+    activateWindow();
+  }
+  raisePending_ = false;
 }
 
 void TFViewer::mnFullScreenClick() {

@@ -238,6 +238,7 @@ private:
   bool storeFont_ = false;
   bool storeWinSize_ = false;
   bool lockZOrder_ = false;
+  bool raisePending_ = false;
   QFont viewFont_;
   bool viewFontSet_ = false;  // a font was chosen or read; else the views keep theirs
   bool changedOnDisk_ = false;
