@@ -86,7 +86,7 @@ TFViewer::TFViewer(TKind kind, TFViewer* parentViewer)
   }
   resize(800, 600);
   createMenus();
-  hookPopupMenu(current_);
+  hookView(current_);
   if (kind_ == vkMain) readSettings();
   if (parentViewer_) {
     wordWrap_ = parentViewer_->wordWrap_;
@@ -353,11 +353,21 @@ std::string TFViewer::runDump() {
 
 // ---------------------------------------------------------------- presentations
 
-void TFViewer::hookPopupMenu(TCustomScrivel* view) {
+void TFViewer::hookView(TCustomScrivel* view) {
   if (view->contextMenuPolicy() == Qt::CustomContextMenu) return;
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, this,
           [this, view](const QPoint& at) { pup_->popup(view->viewport()->mapToGlobal(at)); });
+  // A scroll by the user's hand ends "Scroll bottom"; the viewer's own scrolls do not.
+  connect(view->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { userScrolled(); });
+  view->installEventFilter(this);
+  if (view->viewport() != (memView_ ? memView_->viewport() : nullptr)) view->viewport()->installEventFilter(this);
+}
+
+void TFViewer::userScrolled() {
+  if (!scrollBottom_) return;
+  scrollBottom_ = false;
+  mnScrollBottom_->setChecked(false);
 }
 
 void TFViewer::setCurrent(TCustomScrivel* view) {
@@ -370,7 +380,7 @@ void TFViewer::setCurrent(TCustomScrivel* view) {
     old->hide();
   }
   current_ = view;
-  hookPopupMenu(view);
+  hookView(view);
   applyViewSettings(view);
   setCentralWidget(view);
   view->show();
@@ -782,6 +792,19 @@ void TFViewer::FitWindowToText() {
 }
 
 bool TFViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    userScrolled();
+  } else if (event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_PageUp:
+      case Qt::Key_Home:
+        userScrolled();
+        break;
+      default:
+        break;
+    }
+  }
   if (deferredHighlighter_ && event->type() == QEvent::Paint && memView_ && watched == memView_->viewport()) {
     // Attached once this paint is done, for the text it paints.
     QMetaObject::invokeMethod(

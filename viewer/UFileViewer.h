@@ -85,6 +85,8 @@ public:
   void AutoRefreshTick();
   void SetAutoRefresh(bool on);
   bool AutoRefresh() const { return autoRefresh_.isActive(); }
+  // "Scroll bottom": each refresh scrolls to the end, until the user scrolls.
+  bool ScrollBottom() const { return scrollBottom_; }
   void SetAutoCvt(uint32_t mask);
 
   // ---- comparison of two files
@@ -186,7 +188,8 @@ private:
   static bool acceptLostCharacters(size_t lost);
   std::string runDump();
   void setCurrent(TCustomScrivel* view);
-  void hookPopupMenu(TCustomScrivel* view);
+  void hookView(TCustomScrivel* view);
+  void userScrolled();
   // Caret to the highlighter's next (+1) or previous (-1) jump position.
   void jumpToDeclaration(int direction);
   void showInCurrent();

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include "files/SimpleRegIniFile.h"
 #include "platform/MessageDialogs.h"
@@ -83,6 +84,28 @@ TEST_F(ViewerSettingsFixture, WithoutStoreFontAndWindowSizeNothingIsKept) {
   viewer.WriteSettings();
   EXPECT_FALSE(settings.ValueExists("Default", "WinSize"));
   EXPECT_FALSE(settings.ValueExists("Default", "Font"));
+}
+
+TEST_F(ViewerSettingsFixture, ScrollBottomEndsWithTheUsersScrollNotWithARefresh) {
+  const std::string file = dir / "grows.log";
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteTestFile(file, text);
+  TFViewer viewer;
+  TViewerOptions options;
+  options.FileName = file;
+  options.AutoRefresh = true;
+  options.ScrollBottom = true;
+  viewer.Start(options);
+  viewer.show();
+  WriteTestFile(file, text + "one more\n");
+  viewer.AutoRefreshTick();
+  EXPECT_TRUE(viewer.ScrollBottom());
+  EXPECT_EQ(viewer.CurrentView()->CaretPos(), viewer.CurrentView()->TextLength());
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(viewer.CurrentView()->viewport(), &wheel);
+  EXPECT_FALSE(viewer.ScrollBottom());
 }
 
 }  // namespace
