@@ -48,23 +48,23 @@ TColor colorOf(const QColor& color) {
   return static_cast<TColor>(color.red() | color.green() << 8 | color.blue() << 16);
 }
 
-TFontSpec fontSpecOf(const QFont& font) {
-  TFontSpec spec;
-  spec.Name = FromQString(font.family());
-  spec.Size = std::clamp(font.pointSize() > 0 ? font.pointSize() : spec.Size, kMinFontSize, kMaxFontSize);
-  spec.Bold = font.bold();
-  spec.Italic = font.italic();
-  spec.Underline = font.underline();
-  return spec;
+TFontSpec storedFontOf(const QFont& font) {
+  TFontSpec stored;
+  stored.Name = FromQString(font.family());
+  stored.Size = std::clamp(font.pointSize() > 0 ? font.pointSize() : stored.Size, kMinFontSize, kMaxFontSize);
+  stored.Bold = font.bold();
+  stored.Italic = font.italic();
+  stored.Underline = font.underline();
+  return stored;
 }
 
-QFont fontOf(const TFontSpec& spec) {
-  QFont font(ToQString(spec.Name), std::clamp(spec.Size, kMinFontSize, kMaxFontSize));
+QFont fontOf(const TFontSpec& stored) {
+  QFont font(ToQString(stored.Name), std::clamp(stored.Size, kMinFontSize, kMaxFontSize));
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
-  font.setBold(spec.Bold);
-  font.setItalic(spec.Italic);
-  font.setUnderline(spec.Underline);
+  font.setBold(stored.Bold);
+  font.setItalic(stored.Italic);
+  font.setUnderline(stored.Underline);
   return font;
 }
 
@@ -374,7 +374,7 @@ void TFViewer::mnFontClick() {
   bool ok = false;
   const QFont chosen =
       QFontDialog::getFont(&ok, current_ ? current_->font() : viewFont_, this, "Font", QFontDialog::MonospacedFonts);
-  if (ok) SetViewFont(fontOf(fontSpecOf(chosen)));
+  if (ok) SetViewFont(fontOf(storedFontOf(chosen)));
 }
 
 void TFViewer::SetMapConvert(bool on) {
@@ -401,7 +401,7 @@ void TFViewer::readSettings() {
     // "Store font" and "Store window size" are on while a value is stored.
     const std::string font = settings_->ReadString("Default", "Font", "");
     storeFont_ = !font.empty();
-    if (storeFont_) SetViewFont(fontOf(ParseFontText(font, fontSpecOf(memView_ ? memView_->font() : this->font()))));
+    if (storeFont_) SetViewFont(fontOf(ParseFontText(font, storedFontOf(memView_ ? memView_->font() : this->font()))));
     const std::string size = settings_->ReadString("Default", "WinSize", "");
     storeWinSize_ = !size.empty();
     int w = 0, h = 0;
@@ -436,7 +436,7 @@ void TFViewer::writeSettings() {
       settings_->WriteString("Default", "WinSize", std::to_string(width()) + "," + std::to_string(height()) + ",");
     settings_->WriteBool("Default", "SimpleClose", simpleClose_);
     if (!storeFont_) settings_->DeleteKey("Default", "Font");
-    else if (viewFontSet_) settings_->WriteString("Default", "Font", FormatFontText(fontSpecOf(viewFont_)));
+    else if (viewFontSet_) settings_->WriteString("Default", "Font", FormatFontText(storedFontOf(viewFont_)));
   } catch (const std::exception& e) {
     LogLine(std::string("Exception in StoreWinState: ") + e.what());
   }
