@@ -72,7 +72,6 @@ size_t estimateLineEnds(std::string_view text) {
 struct TNewLines {
   TNewLines(TDataAllocator& arena, TLineIndex<TLineRec*>::TRun run) : arena(arena), lines(std::move(run)) {}
   ~TNewLines() {
-    if (firstLineEnd) lc::FreeChunk(arena, firstLineEnd);
     lines.ForEach([this](TLineRec* r) { lc::FreeLine(arena, r); });
   }
   TNewLines(const TNewLines&) = delete;
@@ -92,7 +91,6 @@ struct TNewLines {
 
   TDataAllocator& arena;
   TLineIndex<TLineRec*>::TRun lines;
-  TLineChunk* firstLineEnd = nullptr;  // the line end after the text of the first line
 };
 
 }  // namespace
@@ -399,9 +397,7 @@ void TEditBuffer::AppendText(std::string_view text) {
     TLineChunk* lineEnd = lc::LastChunk(lastRec);
     const char first = LineEndStrings[lineEnd->flags & 3][0];
     if (lineEnd->length == 1 && (text[0] == '\r' || text[0] == '\n') && text[0] != first) {
-      lineEnd->flags = first == '\r' ? leCRLF : leLFCR;
-      lineEnd->length = 2;
-      lastRec->length += 1;
+      lc::SetLineEnd(lastRec, first == '\r' ? leCRLF : leLFCR);
       index_.Shift(last, 1);
       text.remove_prefix(1);
       if (text.empty()) {
@@ -428,7 +424,7 @@ void TEditBuffer::AppendText(std::string_view text) {
     if (q > p) tail = lc::AppendContent(*arena_, r, tail, p, static_cast<int32_t>(q - p));
     if (q < end) {
       const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
-      tail = lc::LinkAfter(r, tail, lc::NewLineEnd(*arena_, kind));
+      tail = lc::LinkAfter(r, tail, lc::SharedLineEnd(kind));
       r->length += LineEndLength(kind);
       p = q + LineEndLength(kind);
     } else {
@@ -509,20 +505,16 @@ void TEditBuffer::SetLineEnds(std::string_view lineEnd) {
     TLineChunk* last = lc::LastChunk(r);
     if (!last || last->kind != ckLineEnd || (last->flags & 3) == kind) continue;
     const int32_t oldLength = last->length;
-    last->flags = static_cast<uint8_t>(kind);
-    last->length = static_cast<uint16_t>(newLength);
+    lc::SetLineEnd(r, static_cast<TLineEndKind>(kind));
     changed = true;
     // The change lies after the characters the two line ends share in
     // length: a position at the end of the line's text stays there, one at
     // the next line's start moves with it, and none lands inside the line end.
     TChangeInfo change;
-    change.Position = index_.Start(i) + r->length - oldLength + std::min(oldLength, newLength);
+    change.Position = index_.Start(i) + r->length - newLength + std::min(oldLength, newLength);
     change.Line = i;
     change.CharDelta = newLength - oldLength;
-    if (change.CharDelta != 0) {
-      r->length += change.CharDelta;
-      index_.Shift(i, change.CharDelta);
-    }
+    if (change.CharDelta != 0) index_.Shift(i, change.CharDelta);
     NotifyChange(change);
   }
   EndUpdate();
@@ -582,7 +574,6 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
   // the last one only when it holds something.
   TNewLines made(*arena_, index_.NewRun());
   const TLineEndKind firstKind = RecogniseLineEnd(firstEnd, firstEnd + 1 < end);
-  made.firstLineEnd = lc::NewLineEnd(*arena_, firstKind);
   int32_t lineEnds = 1;
   for (const char* p = firstEnd + LineEndLength(firstKind);;) {
     const char* q = findLineEnd(p, end);
@@ -594,7 +585,7 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
       break;
     }
     const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
-    lc::LinkAfter(next, lc::LastChunk(next), lc::NewLineEnd(*arena_, kind));
+    lc::LinkAfter(next, lc::LastChunk(next), lc::SharedLineEnd(kind));
     next->length += LineEndLength(kind);
     made.lines.GrowLast(next->length);
     ++lineEnds;
@@ -624,7 +615,7 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
     index_.Shift(line, r->length - (oldLength - restLength) - added);
     throw;
   }
-  lc::LinkAfter(r, lc::LastChunk(r), std::exchange(made.firstLineEnd, nullptr));
+  lc::LinkAfter(r, lc::LastChunk(r), lc::SharedLineEnd(firstKind));
   r->length += LineEndLength(firstKind);
   index_.Shift(line, r->length - (oldLength - restLength));
   return lineEnds;
@@ -635,11 +626,9 @@ void TEditBuffer::separateLineEnd(int32_t line) {
   TLineChunk* last = lc::LastChunk(r);
   if (!last || last->kind != ckLineEnd || last->length != 2) return;
   const std::string_view chars = LineEndStrings[last->flags & 3];
-  last->flags = SingleLineEnd(chars[0]);
-  last->length = 1;
-  r->length -= 1;
+  lc::SetLineEnd(r, SingleLineEnd(chars[0]));
   TLineRec* next = lc::NewLine(*arena_);
-  lc::LinkAfter(next, nullptr, lc::NewLineEnd(*arena_, SingleLineEnd(chars[1])));
+  lc::LinkAfter(next, nullptr, lc::SharedLineEnd(SingleLineEnd(chars[1])));
   next->length = 1;
   // The total stays: the line's last character now starts the new line.
   index_.InsertLine(line + 1, index_.Start(line) + r->length, next);
@@ -908,4 +897,8 @@ bool TEditBuffer::CheckIntegrity(std::string* fault) const {
 
 size_t TEditBuffer::MemoryUsed() const {
   return arena_->BytesReserved() + index_.MemoryUsed();
+}
+
+TEditBuffer::TMemoryUse TEditBuffer::MemoryUse() const {
+  return {arena_->BytesReserved(), arena_->BytesInUse(), index_.MemoryUsed()};
 }

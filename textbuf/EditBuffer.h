@@ -151,6 +151,14 @@ public:
   bool CheckIntegrity(std::string* fault = nullptr) const;
   // Bytes held: the arena's pages and the line index.
   size_t MemoryUsed() const;
+  // The same, taken apart: the arena of line records and chunks (taken from
+  // the system, and handed out to blocks in use) and the line index.
+  struct TMemoryUse {
+    size_t chunksReserved;
+    size_t chunksInUse;
+    size_t lineIndex;
+  };
+  TMemoryUse MemoryUse() const;
 
   // The largest text a buffer holds (offsets are 32-bit).
   static constexpr int64_t kMaxTextLength = 0x7FFFFFFF;

@@ -9,9 +9,21 @@
 namespace linechunks {
 namespace {
 
-// A text chunk holds its characters, a zero byte and up to 7 spare bytes,
-// plus whatever more room the arena grants; appends may fill that room.
-size_t textAllocSize(int32_t n) { return TLineChunk::kTextOffset + ((static_cast<size_t>(n) + 8) & ~size_t(7)); }
+// A text chunk holds its header, its characters and a zero byte, rounded up
+// to the arena's 8-byte granule, plus whatever more room the arena grants;
+// appends may fill that room.
+size_t textAllocSize(int32_t n) {
+  return (TLineChunk::kTextOffset + static_cast<size_t>(n) + 1 + 7) & ~size_t(7);
+}
+
+// The four line end chunks every line shares, indexed by TLineEndKind. Const,
+// so that a write to one, which would change every line ending in it, faults.
+const TLineChunk kSharedLineEnds[4] = {
+    {nullptr, ckLineEnd, leCR, 1},
+    {nullptr, ckLineEnd, leCRLF, 2},
+    {nullptr, ckLineEnd, leLF, 1},
+    {nullptr, ckLineEnd, leLFCR, 2},
+};
 
 int32_t textRoom(const TDataAllocator& arena, const TLineChunk* c) {
   size_t usable = arena.UsableSize(c) - TLineChunk::kTextOffset - 1;  // the zero byte stays
@@ -109,6 +121,7 @@ void ReleaseTagValue(TLineChunk* chunk) {
 }
 
 void FreeChunk(TDataAllocator& arena, TLineChunk* chunk) {
+  if (chunk->kind == ckLineEnd) return;
   ReleaseTagValue(chunk);
   arena.Free(chunk);
 }
@@ -137,10 +150,10 @@ TLineChunk* NewSpaces(TDataAllocator& arena, int32_t n) {
   return newChunk(arena, sizeof(TLineChunk), ckSpaces, static_cast<uint16_t>(n));
 }
 
-TLineChunk* NewLineEnd(TDataAllocator& arena, TLineEndKind kind) {
-  TLineChunk* c = newChunk(arena, sizeof(TLineChunk), ckLineEnd, static_cast<uint16_t>(LineEndLength(kind)));
-  c->flags = kind;
-  return c;
+TLineChunk* SharedLineEnd(TLineEndKind kind) {
+  // Handed out as non-const, as chains are, but no code writes to a chunk
+  // of kind ckLineEnd.
+  return const_cast<TLineChunk*>(&kSharedLineEnds[kind & 3]);
 }
 
 TLineChunk* NewTag(TDataAllocator& arena, intptr_t value, uint16_t key, bool ownsValue) {
@@ -161,19 +174,37 @@ TLineChunk* LastChunk(const TLineRec* rec) {
   return c;
 }
 
+void SetLineEnd(TLineRec* rec, TLineEndKind kind) {
+  TLineChunk* prev = nullptr;
+  TLineChunk* last = rec->first;
+  assert(last);
+  while (last->next) {
+    prev = last;
+    last = last->next;
+  }
+  assert(last->kind == ckLineEnd);
+  rec->length += LineEndLength(kind) - last->length;
+  if (prev)
+    prev->next = SharedLineEnd(kind);
+  else
+    rec->first = SharedLineEnd(kind);
+}
+
 int LineEndOf(const TLineRec* rec) {
   const TLineChunk* last = LastChunk(rec);
   return last && last->kind == ckLineEnd ? (last->flags & 3) : -1;
 }
 
 TLineChunk* LinkAfter(TLineRec* rec, TLineChunk* tail, TLineChunk* chunk) {
-  if (tail) {
-    chunk->next = tail->next;
+  TLineChunk* following = tail ? tail->next : rec->first;
+  if (chunk->kind == ckLineEnd)
+    assert(!following);  // a shared line end's next stays null
+  else
+    chunk->next = following;
+  if (tail)
     tail->next = chunk;
-  } else {
-    chunk->next = rec->first;
+  else
     rec->first = chunk;
-  }
   return chunk;
 }
 
@@ -301,8 +332,12 @@ bool DeleteRange(TDataAllocator& arena, TLineRec* rec, int32_t col, int32_t coun
         // stays, as a line end of its own kind.
         std::string_view chars = LineEndStrings[cur->flags & 3];
         char kept = a == pos ? chars[1] : chars[0];
-        cur->flags = SingleLineEnd(kept);
-        cur->length = 1;
+        TLineChunk* single = SharedLineEnd(SingleLineEnd(kept));
+        if (prev)
+          prev->next = single;
+        else
+          rec->first = single;
+        cur = single;
       }
     }
     pos += len;
@@ -376,7 +411,7 @@ bool RebuildAsOneText(TDataAllocator& arena, TLineRec* rec) {
   std::vector<char> text(static_cast<size_t>(textLength));
   ReadRange(rec, 0, textLength, text.data());
   TLineChunk* textChunk = textLength > 0 ? NewText(arena, text.data(), textLength) : nullptr;
-  TLineChunk* lineEnd = kind >= 0 ? NewLineEnd(arena, static_cast<TLineEndKind>(kind)) : nullptr;
+  TLineChunk* lineEnd = kind >= 0 ? SharedLineEnd(static_cast<TLineEndKind>(kind)) : nullptr;
   for (TLineChunk* c = rec->first; c;) {
     TLineChunk* next = c->next;
     FreeChunk(arena, c);

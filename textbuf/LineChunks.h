@@ -2,7 +2,10 @@
 // One line of an edit buffer: a record and a singly linked chain of chunks
 // taken from the buffer's arena. A chunk is a piece of text, a run of blanks
 // kept as a count, a zero-length tag, or the line end, which is always the
-// last chunk of its line. The functions here work on one line; the buffer
+// last chunk of its line. Line end chunks are not allocated: every line ends
+// in one of four shared, read-only chunks (SharedLineEnd), so a line costs
+// its record and its text only; a line end is changed by linking another
+// shared chunk, never by writing to one. The functions here work on one line; the buffer
 // keeps the lines, their offsets and the notifications.
 #include <cstdint>
 #include <cstring>
@@ -80,6 +83,7 @@ namespace linechunks {
 TLineRec* NewLine(TDataAllocator& arena);
 // Frees the chunks and the record (tags release their owned values).
 void FreeLine(TDataAllocator& arena, TLineRec* rec);
+// Frees a chunk; a shared line end is left alone.
 void FreeChunk(TDataAllocator& arena, TLineChunk* chunk);
 // Frees the object an owning tag holds (unless it answers the release query)
 // and leaves the tag owning nothing; other chunks are left alone.
@@ -87,10 +91,14 @@ void ReleaseTagValue(TLineChunk* chunk);
 
 TLineChunk* NewText(TDataAllocator& arena, const char* text, int32_t n);
 TLineChunk* NewSpaces(TDataAllocator& arena, int32_t n);
-TLineChunk* NewLineEnd(TDataAllocator& arena, TLineEndKind kind);
+// The shared line end chunk of a kind: read-only, its next always null.
+TLineChunk* SharedLineEnd(TLineEndKind kind);
 TLineChunk* NewTag(TDataAllocator& arena, intptr_t value, uint16_t key, bool ownsValue);
 
 TLineChunk* LastChunk(const TLineRec* rec);
+// Gives a line that has a line end another kind of line end; the line's
+// length follows the change.
+void SetLineEnd(TLineRec* rec, TLineEndKind kind);
 // The line end kind of the line, or -1 when it has none.
 int LineEndOf(const TLineRec* rec);
 inline int32_t TextLength(const TLineRec* rec) {
@@ -103,7 +111,8 @@ inline int32_t TextLength(const TLineRec* rec) {
 // trailing runs of 32 or more blanks as counts. Returns the new tail.
 TLineChunk* AppendContent(TDataAllocator& arena, TLineRec* rec, TLineChunk* tail, const char* p,
                           int32_t n);
-// Appends a chunk after tail (nullptr: as the first chunk); returns it.
+// Links a chunk after tail (nullptr: as the first chunk); returns it. A line
+// end goes only where nothing follows.
 TLineChunk* LinkAfter(TLineRec* rec, TLineChunk* tail, TLineChunk* chunk);
 
 // Inserts n characters (no line ends) at column col <= the text length.

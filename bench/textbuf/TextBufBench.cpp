@@ -124,6 +124,18 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Where a loaded buffer's memory goes: line records and chunks in the
+// arena, the arena's pages not handed out, and the line index.
+void printMemoryUse(const TEditBuffer& buffer, size_t textSize) {
+  const TEditBuffer::TMemoryUse use = buffer.MemoryUse();
+  const auto lines = static_cast<double>(buffer.LineCount());
+  auto perText = [&](size_t bytes) { return static_cast<double>(bytes) / static_cast<double>(textSize); };
+  std::printf("  records and chunks %.1f MB (%.2f x text, %.1f bytes per line), arena pages not handed out %.1f MB, "
+              "line index %.1f MB (%.1f bytes per line)\n",
+              mb(use.chunksInUse), perText(use.chunksInUse), static_cast<double>(use.chunksInUse) / lines,
+              mb(use.chunksReserved - use.chunksInUse), mb(use.lineIndex), static_cast<double>(use.lineIndex) / lines);
+}
+
 // The file's bytes read into room of their own (TBulkBytes), as a program
 // that opens large files would: a string of the file's size would take a
 // page fault for every 4 KiB of it.
@@ -158,6 +170,7 @@ int runLoadAndDestroy(const char* fileName, int rounds) {
     loadCpu.push_back((cpuSeconds() - cpu) * 1e3);
     loadFaults.push_back(pageFaults() - faults);
     lines = buffer->LineCount();
+    if (i == 0) printMemoryUse(*buffer, text.size());
     start = Clock::now();
     cpu = cpuSeconds();
     faults = pageFaults();
@@ -229,6 +242,7 @@ int main(int argc, char** argv) {
     std::printf("buffer memory reserved (pages mapped, touched or not, and the index): %.1f MB = %.2f x text (%.1f bytes per line besides the characters)\n", mb(held),
                 static_cast<double>(held) / static_cast<double>(text.size()),
                 static_cast<double>(held - text.size()) / static_cast<double>(lines));
+    printMemoryUse(*buffer, text.size());
     std::printf("resident: before %.1f MB, with the text read %.1f MB, loaded %.1f MB; loaded buffer %.2f x text\n",
                 mb(before), mb(withText), mb(loaded),
                 static_cast<double>(loaded - withText) / static_cast<double>(text.size()));

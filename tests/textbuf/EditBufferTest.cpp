@@ -206,6 +206,52 @@ TEST(EditBuffer, SetLineEndsConvertsEveryLineAndClearsUndo) {
   EXPECT_FALSE(buffer->Modified());
 }
 
+// Lines share their line end chunks: changing the line end of one line, by
+// any of the edits that do so, must leave every other line's as it was.
+TEST(EditBuffer, ChangingOneLinesLineEndLeavesTheOthersAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(TEditBuffer&)> edit;
+    std::string expected;
+  };
+  auto deleteAt = [](int32_t offset, int32_t count) {
+    return [=](TEditBuffer& buffer) {
+      TEditPos pos(&buffer);
+      pos.SetPos(offset);
+      pos.DeleteText(count);
+    };
+  };
+  // Exactly at the offset, also between the two characters of a line end.
+  auto insertAt = [](int32_t offset, std::string text) {
+    return [=](TEditBuffer& buffer) {
+      TEditPos pos(&buffer);
+      ASSERT_TRUE(pos.PlaceExactly(offset));
+      pos.InsertText(text);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"the CR of a CR LF deleted", deleteAt(1, 1), "a\nb\r\nc\r\n"},
+      {"text typed between CR and LF", insertAt(2, "x"), "a\rx\nb\r\nc\r\n"},
+      {"a CR LF typed inside a line", insertAt(4, "\r\n"), "a\r\nb\r\n\r\nc\r\n"},
+      {"every line end converted", [](TEditBuffer& b) { b.SetLineEnds("\n"); }, "a\nb\nc\n"},
+  };
+  for (const Case& c : cases) {
+    auto buffer = Loaded("a\r\nb\r\nc\r\n");
+    auto other = Loaded("p\r\nq\r\n");
+    c.edit(*buffer);
+    EXPECT_EQ(buffer->GetAllText(), c.expected) << c.what;
+    std::string fault;
+    EXPECT_TRUE(buffer->CheckIntegrity(&fault)) << c.what << ": " << fault;
+    EXPECT_EQ(other->GetAllText(), "p\r\nq\r\n") << c.what;
+  }
+  // An append that completes a CR LF cut in two by the pieces.
+  auto buffer = Loaded("a\r\nb\r");
+  buffer->AppendText("\nc\r");
+  EXPECT_EQ(buffer->GetAllText(), "a\r\nb\r\nc\r");
+  EXPECT_EQ(buffer->LineChunks(0), buffer->LineChunks(1));
+  EXPECT_EQ(buffer->LineEndOf(2), leCR);
+}
+
 // A position at the end of a line's text stays there when the line end
 // grows or shrinks, and one at the next line's start stays at that start:
 // neither may end up between the two characters of the new line end.
