@@ -15,6 +15,7 @@
 #include "files/SimpleRegIniFile.h"
 #include "highlight/FHiliSetup.h"
 #include "highlight/Highlighters.h"
+#include "platform/Colors.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
 #include "platform/StringList.h"
@@ -42,10 +43,6 @@ QAction* checkable(QAction* action, bool checked) {
   action->setCheckable(true);
   action->setChecked(checked);
   return action;
-}
-
-TColor colorOf(const QColor& color) {
-  return static_cast<TColor>(color.red() | color.green() << 8 | color.blue() << 16);
 }
 
 TFontSpec storedFontOf(const QFont& font) {
@@ -322,7 +319,7 @@ void TFViewer::applyViewSettings(TCustomScrivel* view) {
   view->SetGutterWidth(showGutter_ && text ? kGutterShown : kGutterHidden);
   // A hex line ends nowhere in the text: the marks belong to the text views.
   view->SetLineEndMark(showLineEnds_ && text ? kLineEndMark : 0);
-  view->SetCurLineColor(showCurLine_ ? colorOf(view->palette().color(kCurLineRole)) : view->Color());
+  view->SetCurLineColor(showCurLine_ ? QColorToColor(view->palette().color(kCurLineRole)) : view->Color());
   if (viewFontSet_) view->setFont(viewFont_);
   if (view == editor_) view->SetCaretKeys(true);
 }
