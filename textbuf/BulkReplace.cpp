@@ -62,8 +62,14 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
   if (buffer.LineCount() == 0) return 0;
   const auto n = static_cast<int32_t>(text.size());
   std::string old;  // the characters a range held
+  // The index learns the new lengths of the lines once, at the end: each
+  // block's starts then move once instead of once per changed line. Until
+  // then it holds the offsets of the text before the edit, where the ranges
+  // are found.
+  std::vector<TLineShift> shifts;
+  shifts.reserve(ranges.size());
   // The line at hand, in the offsets of the text as it is now: the lines
-  // before it are done and the index knows their new lengths.
+  // before it are done.
   int32_t line = -1;
   TLineRec* r = nullptr;
   int32_t lineStart = 0, lengthBefore = 0;
@@ -74,7 +80,8 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
   int32_t firstLine = -1, lastLine = -1;
   const int32_t start = ranges.front().Start;
   auto finishLine = [&] {
-    if (r && r->length != lengthBefore) buffer.index_.Shift(line, r->length - lengthBefore);
+    if (r && r->length != lengthBefore) shifts.push_back({line, r->length - lengthBefore});
+    r = nullptr;
   };
   size_t done = 0;
   try {
@@ -82,17 +89,18 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
       const TBufferRange& range = ranges[done];
       const auto at = static_cast<int32_t>(range.Start + growth);
       if (!r || at >= lineStart + r->length) {
-        finishLine();
-        // The next line answers most ranges; the others search the index.
+        // The next line answers most ranges; the others search the index,
+        // in the offsets before the edit.
         const int32_t next = r ? lineStart + r->length : -1;
         TLineRec* following = r && line + 1 < buffer.LineCount() && at >= next ? buffer.rec(line + 1) : nullptr;
+        finishLine();
         if (following && at < next + following->length) {
           ++line;
           lineStart = next;
           r = following;
         } else {
-          line = buffer.index_.LineOf(at);
-          lineStart = buffer.index_.Start(line);
+          line = buffer.index_.LineOf(range.Start);
+          lineStart = static_cast<int32_t>(buffer.index_.Start(line) + growth);
           r = buffer.rec(line);
         }
         lengthBefore = r->length;
@@ -138,6 +146,7 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
     // log has them. The index follows them and the handlers read
     // everything again.
     finishLine();
+    buffer.index_.ShiftLines(shifts);
     buffer.resetCache();
     buffer.modified_ = true;
     buffer.RaisePendingChars();
@@ -145,6 +154,7 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
     throw;
   }
   finishLine();
+  buffer.index_.ShiftLines(shifts);
   buffer.resetCache();
   if (done == 0) return 0;
 

@@ -10,8 +10,9 @@
 // at most a block of local starts plus the block starts between the last
 // change and this one, and inserting or removing a line moves at most a
 // block of entries: O(kBlockLines + blocks) in the worst case, O(kBlockLines)
-// while typing at one place. A run of lines inserted at once (a paste) is
-// built in blocks beforehand, which enter the index as they are:
+// while typing at one place. Many lines changed at once (replace all) move
+// each block's starts once: ShiftLines. A run of lines inserted at once (a
+// paste) is built in blocks beforehand, which enter the index as they are:
 // O(lines + kBlockLines + blocks). Reading a start or an item costs a binary
 // search over the blocks.
 //
@@ -59,6 +60,12 @@ struct TArenaAllocator {
   }
 
   TDataAllocator* arena;
+};
+
+// A change of one line's length, for TLineIndex::ShiftLines.
+struct TLineShift {
+  int32_t Line = 0;
+  int32_t Delta = 0;
 };
 
 template <class Item>
@@ -226,6 +233,33 @@ public:
     const auto n = static_cast<int32_t>(starts.size());
     for (int32_t i = line - firsts_[static_cast<size_t>(b)] + 1; i < n; ++i) p[i] += delta;
     blocks_.Shift(b, delta);
+  }
+
+  // Many lines' lengths change at once, as Shift for each of them would
+  // change them; the lines ascend (a line may come more than once). One
+  // pass: every local start of a block from its first changed line on moves
+  // once, by the sum of the changes before it, and the block's length
+  // changes once: O(shifts + kBlockLines per block touched + blocks).
+  void ShiftLines(std::span<const TLineShift> shifts) {
+    size_t i = 0;
+    while (i < shifts.size()) {
+      assert(shifts[i].Line >= 0 && shifts[i].Line < count_);
+      assert(i == 0 || shifts[i - 1].Line <= shifts[i].Line);
+      const int32_t b = blockOf(shifts[i].Line);
+      const int32_t first = firsts_[static_cast<size_t>(b)];
+      const int32_t size = blockSize(b);
+      int32_t* starts = local_[static_cast<size_t>(b)].data();
+      int32_t moved = 0;  // the sum of this block's changes so far
+      for (; i < shifts.size() && shifts[i].Line < first + size; ++i) {
+        moved += shifts[i].Delta;
+        // The starts after this line up to the next changed line's own.
+        const bool nextHere = i + 1 < shifts.size() && shifts[i + 1].Line < first + size;
+        const int32_t to = nextHere ? shifts[i + 1].Line - first + 1 : size;
+        if (moved != 0)
+          for (int32_t k = shifts[i].Line - first + 1; k < to; ++k) starts[k] += moved;
+      }
+      blocks_.Shift(b, moved);
+    }
   }
 
   // Splits the text before `line` at the offset start: a new line begins

@@ -65,7 +65,7 @@ bool TTextUndo::CanRedo() const { return cursor_ < streamSize_ - kTrailerSize; }
 void TTextUndo::resetToMemory() {
   groupBeginAt_ = -1;
   pendingAt_ = -1;
-  pending_.clear();
+  pendingSize_ = 0;
   readCacheAt_ = -1;
   readCache_.clear();
   stream_ = std::make_unique<TMemoryStream>();
@@ -207,32 +207,40 @@ void TTextUndo::writeAt(int64_t at, const char* data, int64_t n) {
     stream_->WriteBuffer(data, n);
     return;
   }
-  const int64_t pendingEnd = pendingAt_ + static_cast<int64_t>(pending_.size());
-  if (pendingAt_ >= 0 && at >= pendingAt_ && at <= pendingEnd) {
+  const int64_t pendingEnd = pendingAt_ + static_cast<int64_t>(pendingSize_);
+  if (pendingAt_ >= 0 && at >= pendingAt_ && at <= pendingEnd &&
+      static_cast<size_t>(at - pendingAt_) + static_cast<size_t>(n) <= kWriteBehindLimit) {
+    // Into the tail, or right after it (a record's next piece).
     const size_t offset = static_cast<size_t>(at - pendingAt_);
-    if (offset + static_cast<size_t>(n) > pending_.size()) pending_.resize(offset + static_cast<size_t>(n));
-    std::memcpy(pending_.data() + offset, data, static_cast<size_t>(n));
+    std::memcpy(pending_.get() + offset, data, static_cast<size_t>(n));
+    pendingSize_ = std::max(pendingSize_, offset + static_cast<size_t>(n));
   } else if (pendingAt_ >= 0 && at + n <= pendingAt_) {
     // Before the tail (a merged record's header): straight to the file.
     stream_->SetPosition(at);
     stream_->WriteBuffer(data, n);
   } else {
+    // Elsewhere, or past the tail's room: the tail goes out and a new one
+    // starts here, in the same memory.
     flushPending();
+    if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kWriteBehindLimit);
     pendingAt_ = at;
-    pending_.assign(data, static_cast<size_t>(n));
+    std::memcpy(pending_.get(), data, static_cast<size_t>(n));
+    pendingSize_ = static_cast<size_t>(n);
   }
-  if (pending_.size() >= kWriteBehindLimit) flushPending();
+  if (pendingSize_ >= kWriteBehindLimit) flushPending();
 }
 
 void TTextUndo::flushPending() {
   if (pendingAt_ < 0) return;
   const int64_t at = pendingAt_;
+  const size_t size = pendingSize_;
+  // The tail is given up before the write: a failed write must not be
+  // retried over the records that follow.
   pendingAt_ = -1;
-  std::string data;
-  data.swap(pending_);
-  if (data.empty()) return;
+  pendingSize_ = 0;
+  if (size == 0) return;
   stream_->SetPosition(at);
-  stream_->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+  stream_->WriteBuffer(pending_.get(), static_cast<int64_t>(size));
 }
 
 bool TTextUndo::readAt(int64_t at, char* data, int64_t n) {
@@ -278,12 +286,12 @@ bool TTextUndo::readAt(int64_t at, char* data, int64_t n) {
 void TTextUndo::truncateTo(int64_t size) {
   if (spilled_) {
     readCacheAt_ = -1;
-    if (pendingAt_ >= 0 && size < pendingAt_ + static_cast<int64_t>(pending_.size())) {
+    if (pendingAt_ >= 0 && size < pendingAt_ + static_cast<int64_t>(pendingSize_)) {
       if (size <= pendingAt_) {
         pendingAt_ = -1;
-        pending_.clear();
+        pendingSize_ = 0;
       } else {
-        pending_.resize(static_cast<size_t>(size - pendingAt_));
+        pendingSize_ = static_cast<size_t>(size - pendingAt_);
       }
     }
     flushPending();

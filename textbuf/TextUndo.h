@@ -105,7 +105,10 @@ private:
   bool spillFailed_ = false;  // shown once; the log then stays in memory
   static constexpr size_t kWriteBehindLimit = 1 << 20;
   static constexpr size_t kReadWindow = 1 << 20;
-  std::string pending_;      // written, not yet in the file
+  // Written, not yet in the file: kWriteBehindLimit bytes, made once the
+  // log is in its file and kept until the log goes.
+  std::unique_ptr<char[]> pending_;
+  size_t pendingSize_ = 0;
   int64_t pendingAt_ = -1;   // its place in the stream, -1 when none
   std::string readCache_;    // a window of the file
   int64_t readCacheAt_ = -1;

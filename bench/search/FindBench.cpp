@@ -13,12 +13,18 @@
 //                 before it the search alone ("replace scan_..."), after
 //                 it the undo ("replace undo cpu_s wall_s 1" when it gave
 //                 back the text).
+//
+// With QUILL_PERF_CONTROL set to a file descriptor (perf record -D -1
+// --control fd:N), only the replace all command is sampled:
+//   perf record -D -1 --control fd:9 ... 9>ctl.fifo  with QUILL_PERF_CONTROL=9
 #include <QApplication>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +41,17 @@
 #include "textbuf/TextEditor.h"
 
 namespace {
+
+// Turns perf's sampling on or off through its control descriptor, if any.
+void perfControl(const char* command) {
+  static const int fd = [] {
+    const char* value = std::getenv("QUILL_PERF_CONTROL");
+    return value ? std::atoi(value) : -1;
+  }();
+  if (fd < 0) return;
+  const std::string line = std::string(command) + "\n";
+  if (::write(fd, line.data(), line.size()) < 0) std::perror("QUILL_PERF_CONTROL");
+}
 
 double seconds(clockid_t clock) {
   timespec t{};
@@ -175,9 +192,11 @@ void timeReplace(const std::string& text) {
   request.FindText = "QXQ";
   request.Options = frDown | frMatchCase;
   request.Flags = ffRestart;
+  perfControl("enable");
   const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
   const int count = ReplaceText(target, search, request, "Quill", true);
   const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
+  perfControl("disable");
   std::printf("replace editor %.4f %.4f %d\n", cpu, wall, count);
   std::string result;
   editor.GetAllText(result);
