@@ -33,6 +33,7 @@ TEST_F(ViewerSettingsFixture, StoredValuesAreReadAppliedAndWrittenBack) {
   settings.WriteString("Default", "Font", "\"DejaVu Sans Mono\",13,1,b,$000000");
   settings.WriteBool("Default", "ShowGutter", true);
   settings.WriteBool("Default", "ShowLineEnds", true);
+  settings.WriteBool("Default", "ShowCurLine", true);
   settings.WriteBool("Default", "SimpleClose", true);
   settings.WriteBool("Default", "AutoIndent", false);
   settings.WriteBool("Default", "SmartTab", false);
@@ -43,6 +44,7 @@ TEST_F(ViewerSettingsFixture, StoredValuesAreReadAppliedAndWrittenBack) {
   EXPECT_EQ(viewer.CurrentView()->font().family(), "DejaVu Sans Mono");
   EXPECT_EQ(viewer.CurrentView()->font().pointSize(), 13);
   EXPECT_TRUE(viewer.CurrentView()->font().bold());
+  EXPECT_NE(viewer.CurrentView()->CurLineColor(), viewer.CurrentView()->Color());
 
   // The editing view made later takes the font and the editing options.
   const std::string file = dir / "a.txt";
@@ -58,6 +60,8 @@ TEST_F(ViewerSettingsFixture, StoredValuesAreReadAppliedAndWrittenBack) {
 
   viewer.SetShowGutter(false);
   EXPECT_EQ(viewer.CurrentView()->GutterWidth(), 2);
+  viewer.SetShowCurLine(false);
+  EXPECT_EQ(viewer.CurrentView()->CurLineColor(), viewer.CurrentView()->Color());
   EXPECT_FALSE(settings.ReadBool("Default", "ShowGutter", true));
   viewer.resize(700, 500);
   viewer.WriteSettings();
