@@ -1,6 +1,18 @@
 #include "view/BookmarkList.h"
 
 #include <algorithm>
+#include <new>
+
+#include "util/DataAllocator.h"
+
+namespace {
+// Small pages: a list of a few bookmarks touches one page of 4 KiB.
+constexpr size_t kNodePageSize = 0x1000;
+}  // namespace
+
+static_assert(sizeof(TMarker) <= 48, "a marker node stays within 48 bytes");
+
+TBookmarkList::TBookmarkList(void* owner) : owner_(owner) {}
 
 TBookmarkList::~TBookmarkList() { ClearMarkers(); }
 
@@ -78,11 +90,14 @@ void TBookmarkList::destroy(TMarker* node) {
   unlink(node);
   if (node->Id >= 0) byId_.erase(node->Id);
   --count_;
-  delete node;
+  node->~TMarker();
+  nodes_->Free(node);
 }
 
 TMarker* TBookmarkList::insertNew(int32_t id, int32_t value, int64_t offset) {
-  TMarker* node = new TMarker;
+  if (!nodes_) nodes_ = DsCreateDataAllocator(kNodePageSize);
+  if (id >= 0) byId_.reserve(byId_.size() + 1);  // the room first: a failure leaves no stray node
+  TMarker* node = new (nodes_->Alloc(sizeof(TMarker))) TMarker;
   node->Id = id;
   node->Offset = offset;
   node->Value = value;
@@ -189,9 +204,10 @@ void TBookmarkList::ClearMarkers() {
   byId_.clear();
   while (n) {
     TMarker* next = n->Next;
-    delete n;
+    n->~TMarker();
     n = next;
   }
+  nodes_.reset();
 }
 
 void TBookmarkList::ShiftMarkers(int64_t delta, int64_t offset) {
@@ -260,7 +276,7 @@ int32_t TBookmarkList::FindMarkerInRange(int64_t& offset, int32_t lowId, int32_t
 void TBookmarkList::EnumMarkers(const TEnumMarkerProc& proc) const {
   for (TMarker* n = first_; n;) {
     TMarker* next = n->Next;  // the callback may not remove others, but may look
-    if (!proc(n->Id, n->Offset, n->Text, n->Value)) break;
+    if (!proc(n->Id, n->Offset, n->Text.str(), n->Value)) break;
     n = next;
   }
 }

@@ -8,14 +8,21 @@
 //
 // The markers form a doubly linked list sorted by offset. Lookups start from
 // the nearest of four known nodes (last found, search hint, first, last), so
-// painting and analysis that walk the text in order stay cheap.
+// painting and analysis that walk the text in order stay cheap. A
+// highlighter may keep a marker for every few lines of a large text, so the
+// nodes are small and come from a page arena of the list's own: a marker
+// costs 48 bytes, and a text only when it has one.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "textbuf/BufferMarkers.h"
+
+class TDataAllocator;
 
 // Identifiers used across the suite.
 constexpr int32_t kFirstNumberedBookmark = 1;
@@ -30,14 +37,44 @@ constexpr bool IsNumberedBookmark(int32_t id) {
   return id >= kFirstNumberedBookmark && id <= kLastNumberedBookmark;
 }
 
+// A marker's text: most markers have none, so the characters live in a
+// string of their own, made only for a text that is not empty.
+class TMarkerText {
+public:
+  TMarkerText() = default;
+  TMarkerText(const TMarkerText& other) { *this = other.str(); }
+  TMarkerText& operator=(const TMarkerText& other) { return *this = other.str(); }
+  TMarkerText& operator=(std::string_view text) {
+    if (text.empty())
+      text_.reset();
+    else if (text_)
+      text_->assign(text);
+    else
+      text_ = std::make_unique<std::string>(text);
+    return *this;
+  }
+  TMarkerText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TMarkerText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const std::string& str() const { return text_ ? *text_ : empty_; }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !text_; }
+  size_t size() const { return text_ ? text_->size() : 0; }
+  bool operator==(std::string_view text) const { return str() == text; }
+
+private:
+  static inline const std::string empty_;
+  std::unique_ptr<std::string> text_;
+};
+
 struct TMarker {
   TMarker* Next = nullptr;
   TMarker* Prev = nullptr;
-  uint8_t Flags = 0;  // mfSticky
-  int32_t Id = 0;
   int64_t Offset = 0;
+  TMarkerText Text;
+  int32_t Id = 0;
   int32_t Value = 0;
-  std::string Text;
+  uint8_t Flags = 0;  // mfSticky
 
   // The range does not grow when text is inserted exactly at its end.
   static constexpr uint8_t mfSticky = 0x01;
@@ -49,7 +86,7 @@ struct TMarker {
 class TBookmarkList : public TBufferMarkers {
 public:
   // `owner` is the view or buffer the list belongs to (not owned).
-  explicit TBookmarkList(void* owner = nullptr) : owner_(owner) {}
+  explicit TBookmarkList(void* owner = nullptr);
   ~TBookmarkList() override;
   TBookmarkList(const TBookmarkList&) = delete;
   TBookmarkList& operator=(const TBookmarkList&) = delete;
@@ -122,6 +159,9 @@ private:
   TMarker* insertNew(int32_t id, int32_t value, int64_t offset);
 
   void* owner_;
+  // The nodes' memory, made with the first marker and given back when the
+  // list is cleared.
+  std::unique_ptr<TDataAllocator> nodes_;
   TMarker* first_ = nullptr;
   TMarker* last_ = nullptr;
   mutable TMarker* lastFound_ = nullptr;

@@ -208,4 +208,51 @@ TEST(BookmarkList, ClearingEmptiesTheList) {
   EXPECT_EQ(7, list.FindMarker(3, -1)->Offset);
 }
 
+// Texts live beside the nodes: set, replaced, emptied, and freed with their
+// markers whichever way those go (the leak checker of the sanitizer build
+// sees a text left behind).
+TEST(BookmarkList, MarkerTextsFollowTheirMarkers) {
+  TBookmarkList list;
+  TMarker* named = list.SetMarker(-5, 3, 10);
+  EXPECT_TRUE(named->Text.empty());
+  named->Text = std::string("proc\tName");
+  list.SetMarker(-6, 0, 20)->Text = "other";
+  list.SetMarker(2, 0, 30);
+  std::vector<std::string> texts;
+  list.EnumMarkers([&](int32_t, int64_t, const std::string& text, int32_t) {
+    texts.push_back(text);
+    return true;
+  });
+  EXPECT_EQ((std::vector<std::string>{"proc\tName", "other", ""}), texts);
+  named->Text = "";
+  EXPECT_TRUE(named->Text.empty());
+  EXPECT_EQ("", named->Text.str());
+  list.SetMarker(-6, 0, 20)->Text = "replaced";
+  EXPECT_EQ("replaced", list.FindMarker(-6, 20)->Text.str());
+  list.ShiftMarkers(-15, 15);  // takes the highlighter marker at 20 with its text
+  EXPECT_EQ(nullptr, list.FindMarker(-6, -1));
+  list.SetMarker(-7, 0, 40)->Text = "dropped by the clear";
+  list.ClearMarkers();
+  list.SetMarker(-8, 0, 1)->Text = "freed with the list";
+}
+
+// A highlighter's many markers: nodes freed and taken again stay linked in
+// order, and a list cleared and filled again gives the same answers.
+TEST(BookmarkList, ManyMarkersAddedRemovedAndClearedStayConsistent) {
+  TBookmarkList list;
+  for (int round = 0; round < 2; ++round) {
+    for (int64_t i = 0; i < 20000; ++i) list.SetMarker(-1 - static_cast<int32_t>(i % 3), static_cast<int32_t>(i), i * 10);
+    for (int64_t i = 0; i < 20000; i += 2) list.RemoveMarker(-1 - static_cast<int32_t>(i % 3), i * 10);
+    for (int64_t i = 0; i < 20000; i += 4) list.SetMarker(-9, 1, i * 10 + 5);
+    expectConsistent(list);
+    EXPECT_EQ(15000, list.Count());
+    int64_t offset = 1000;
+    int32_t value = 0;
+    EXPECT_EQ(-9, list.FindMarkerInRange(offset, -9, value, -9, -1));
+    EXPECT_EQ(1005, offset);
+    list.ClearMarkers();
+    EXPECT_EQ(0, list.Count());
+  }
+}
+
 }  // namespace
