@@ -481,10 +481,11 @@ void TFViewer::SetEditMode(bool on) {
   if (on && !editor_) {
     editor_ = new TTextEditor(this);
     applyEditorOptions();
-    editor_->AddChangeHandler([this](TCustomScrivel*) {
+    // After every edit: the caption says "[Modified!]" and Save follows.
+    editor_->OnChange = [this](TCustomScrivel*) {
       updateCaption();
       updateActions();
-    });
+    };
   }
   editMode_ = on;
   if (on) {
