@@ -131,7 +131,7 @@ void printMemoryUse(const TEditBuffer& buffer, size_t textSize) {
   const auto lines = static_cast<double>(buffer.LineCount());
   auto perText = [&](size_t bytes) { return static_cast<double>(bytes) / static_cast<double>(textSize); };
   std::printf("  records and chunks %.1f MB (%.2f x text, %.1f bytes per line), arena pages not handed out %.1f MB, "
-              "line index %.1f MB (%.1f bytes per line)\n",
+              "line index %.1f MB reserved (%.1f bytes per line; its arena's regions, touched or not)\n",
               mb(use.chunksInUse), perText(use.chunksInUse), static_cast<double>(use.chunksInUse) / lines,
               mb(use.chunksReserved - use.chunksInUse), mb(use.lineIndex), static_cast<double>(use.lineIndex) / lines);
 }
