@@ -22,7 +22,7 @@ void TBufferFindSource::CopyText(std::string& text) { buffer_.GetAllText(text); 
 bool TBufferFindSource::lineByIndex(int32_t index, int64_t start, TFindLine& line, std::string& scratch) {
   if (index < 0 || index >= buffer_.LineCount()) return false;
   if (index != lastIndex_) {
-    lastRecord_ = buffer_.LineRecord(index);
+    lastRecord_ = recordOf(index);
     lastIndex_ = index;
     lastStart_ = start >= 0 ? start : buffer_.LineStart(index);
   }
@@ -31,6 +31,16 @@ bool TBufferFindSource::lineByIndex(int32_t index, int64_t start, TFindLine& lin
   line.Next = lastStart_ + lastRecord_->length;
   line.Text = textOf(lastRecord_, scratch);
   return true;
+}
+
+const TLineRec* TBufferFindSource::recordOf(int32_t index) {
+  if (index < aheadFirst_ || index >= aheadFirst_ + aheadCount_) {
+    aheadFirst_ = index;
+    aheadCount_ = 0;
+    buffer_.ForEachLine(index, index + kRecordsAhead - 1,
+                        [this](const TLineRec* r) { ahead_[static_cast<size_t>(aheadCount_++)] = r; });
+  }
+  return ahead_[static_cast<size_t>(index - aheadFirst_)];
 }
 
 bool TBufferFindSource::LineAt(int64_t offset, TFindLine& line, std::string& scratch) {

@@ -3,6 +3,7 @@
 // line held in one piece read where it lies. Replace all searches the buffer
 // through it; the line found last is kept, so the searches that go on in the
 // same line or the next one look nothing up.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,16 @@ public:
 private:
   bool lineByIndex(int32_t index, int64_t start, TFindLine& line, std::string& scratch);
 
+  // The record of a line: from the records of the lines after the one
+  // asked for last, fetched together, as the search mostly moves on a line
+  // at a time and a single look-up searches the buffer's index.
+  const TLineRec* recordOf(int32_t index);
+
   const TEditBuffer& buffer_;
+  static constexpr int32_t kRecordsAhead = 256;
+  std::array<const TLineRec*, kRecordsAhead> ahead_{};
+  int32_t aheadFirst_ = 0;
+  int32_t aheadCount_ = 0;
   // The line handed out last.
   int32_t lastIndex_ = -1;
   int64_t lastStart_ = 0;

@@ -68,6 +68,7 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
   // are found.
   std::vector<TLineShift> shifts;
   shifts.reserve(ranges.size());
+  TLineIndex<TLineRec*>::TSeek seek(buffer.index_);
   // The line at hand, in the offsets of the text as it is now: the lines
   // before it are done.
   int32_t line = -1;
@@ -89,20 +90,11 @@ size_t TBulkReplace::replaceInLines(TEditBuffer& buffer, std::span<const TBuffer
       const TBufferRange& range = ranges[done];
       const auto at = static_cast<int32_t>(range.Start + growth);
       if (!r || at >= lineStart + r->length) {
-        // The next line answers most ranges; the others search the index,
-        // in the offsets before the edit.
-        const int32_t next = r ? lineStart + r->length : -1;
-        TLineRec* following = r && line + 1 < buffer.LineCount() && at >= next ? buffer.rec(line + 1) : nullptr;
         finishLine();
-        if (following && at < next + following->length) {
-          ++line;
-          lineStart = next;
-          r = following;
-        } else {
-          line = buffer.index_.LineOf(range.Start);
-          lineStart = static_cast<int32_t>(buffer.index_.Start(line) + growth);
-          r = buffer.rec(line);
-        }
+        // The range's line, sought in the offsets before the edit.
+        line = seek.LineOf(range.Start);
+        lineStart = static_cast<int32_t>(seek.Start() + growth);
+        r = seek.At();
         lengthBefore = r->length;
         textEnd = -1;
         onlyText = -1;

@@ -343,18 +343,39 @@ public:
     // The last block that starts at or before the offset and has lines
     // there (a block may be empty when it holds just an empty last line).
     const int32_t b = blocks_.LineOf(offset);
-    const Starts& starts = local_[static_cast<size_t>(b)];
-    const int32_t rel = offset - blocks_.Start(b);
-    size_t lo = 0, hi = starts.size() - 1;
-    while (lo < hi) {
-      const size_t mid = lo + (hi - lo + 1) / 2;
-      if (starts[mid] <= rel)
-        lo = mid;
-      else
-        hi = mid - 1;
-    }
-    return firsts_[static_cast<size_t>(b)] + static_cast<int32_t>(lo);
+    return firsts_[static_cast<size_t>(b)] + static_cast<int32_t>(localLineOf(b, offset - blocks_.Start(b), 0));
   }
+
+  // Finds the lines holding ascending offsets, as LineOf does, walking on
+  // from the line found last: a line a few lines further in the same block
+  // costs a few steps, anything else a binary search. The index must not
+  // change while a seek is used.
+  class TSeek {
+  public:
+    explicit TSeek(const TLineIndex& index) : index_(index) {}
+    // The line holding offset; offset is not below the one asked last.
+    int32_t LineOf(int32_t offset) {
+      assert(index_.count_ > 0);
+      if (block_ >= 0 && offset < blockEnd_ && offset >= Start()) {
+        line_ = index_.localLineOf(block_, offset - blockStart_, line_);
+      } else {
+        block_ = index_.blocks_.LineOf(offset);
+        blockStart_ = index_.blocks_.Start(block_);
+        blockEnd_ = blockStart_ + index_.blocks_.Length(block_);
+        line_ = index_.localLineOf(block_, offset - blockStart_, 0);
+      }
+      return index_.firsts_[static_cast<size_t>(block_)] + static_cast<int32_t>(line_);
+    }
+    // The start and the item of the line found last.
+    int32_t Start() const { return blockStart_ + index_.local_[static_cast<size_t>(block_)][line_]; }
+    const Item& At() const { return index_.items_[static_cast<size_t>(block_)][line_]; }
+
+  private:
+    const TLineIndex& index_;
+    int32_t block_ = -1;
+    size_t line_ = 0;  // in the block
+    int32_t blockStart_ = 0, blockEnd_ = 0;
+  };
 
   // Bytes held by the index.
   size_t MemoryUsed() const {
@@ -366,6 +387,21 @@ private:
   template <class T>
   TArenaAllocator<T> allocator() const {
     return TArenaAllocator<T>(arena_.get());
+  }
+
+  // The last line of block b whose local start is at or before rel,
+  // looking from line `from` of the block on (its start at or before rel):
+  // a few steps first, as the next match is often a line or two away.
+  size_t localLineOf(int32_t b, int32_t rel, size_t from) const {
+    const Starts& starts = local_[static_cast<size_t>(b)];
+    const size_t n = starts.size();
+    constexpr size_t kSteps = 4;
+    for (size_t step = 0; step < kSteps; ++step) {
+      if (from + 1 >= n || starts[from + 1] > rel) return from;
+      ++from;
+    }
+    return static_cast<size_t>(std::upper_bound(starts.begin() + static_cast<long>(from), starts.end(), rel) -
+                               starts.begin()) - 1;
   }
 
   int32_t blockSize(int32_t b) const { return static_cast<int32_t>(local_[static_cast<size_t>(b)].size()); }
