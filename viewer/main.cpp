@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/SimpleRegIniFile.h"
+#include "highlight/IdleWorkTimer.h"
 #include "platform/MessageDialogs.h"
 #include "platform/MimeCharset.h"
 #include "platform/QtMessageDialogs.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[]) {
   // match the window to "scrivel.desktop" and show the installed icon.
   QGuiApplication::setDesktopFileName("scrivel");
   QApplication::setWindowIcon(QIcon::fromTheme("scrivel"));
+  // Highlighters read on through long texts while the viewer waits for input.
+  InstallIdleWorkTimer();
   // "-store" runs from a terminal or a script: its messages go to standard
   // error and its questions take their safe defaults instead of waiting.
   TConsoleMessageSink console;
