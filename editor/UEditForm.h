@@ -15,7 +15,7 @@
 
 #include "editor/DocumentFile.h"
 #include "editor/EditorCommandLine.h"
-#include "editor/FontText.h"
+#include "platform/FontText.h"
 #include "editor/FrameHost.h"
 #include "platform/RefCounted.h"
 #include "files/MruMgr.h"

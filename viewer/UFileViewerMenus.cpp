@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "editor/FontText.h"
+#include "platform/FontText.h"
 #include "files/SimpleRegIniFile.h"
 #include "highlight/FHiliSetup.h"
 #include "highlight/Highlighters.h"

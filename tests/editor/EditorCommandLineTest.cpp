@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/FontText.h"
+#include "platform/FontText.h"
 
 namespace {
 bool noPathExists(const std::string&) { return false; }

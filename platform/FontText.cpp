@@ -1,4 +1,4 @@
-#include "editor/FontText.h"
+#include "platform/FontText.h"
 
 #include <algorithm>
 #include <cctype>
