@@ -15,6 +15,7 @@
 #include "editor/ChoiceDialog.h"
 #include "editor/DocumentView.h"
 #include "editor/FWspSelect.h"
+#include "editor/MenuText.h"
 #include "editor/SimpleForm.h"
 #include "editor/TabOrderDlg.h"
 #include "editor/UEditForm.h"
@@ -130,7 +131,8 @@ void TFEditForm::rebuildReopenMenu() {
   mnReOpen_->addSeparator();
   const std::vector<std::string>& names = fileMru_.Items();
   for (size_t i = 0; i < names.size() && i < kReopenMenuEntries; ++i) {
-    QString caption = i < 10 ? QString("%1  %2").arg(i).arg(ToQString(names[i])) : "  " + ToQString(names[i]);
+    QString shown = MenuTextOf(ToQString(names[i]));
+    QString caption = i < 10 ? QString("%1  %2").arg(i).arg(shown) : "  " + shown;
     QAction* item = mnReOpen_->addAction(caption);
     std::string name = names[i];
     connect(item, &QAction::triggered, this, [this, name] { OpenFile(name); });

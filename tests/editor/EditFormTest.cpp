@@ -225,20 +225,21 @@ TEST_F(EditFormTest, ASecondProcessHandsItsFilesOverAndEnds) {
 
 TEST_F(EditFormTest, TheReopenListIsStoredAndShowsTwentyOneNumberedEntries) {
   for (int i = 0; i < 25; ++i) {
-    std::string name = dir_ / ("f" + std::to_string(i) + ".txt");
+    // The newest name holds an "&", which the menu shows as a character.
+    std::string name = dir_ / ((i == 24 ? "f&" : "f") + std::to_string(i) + ".txt");
     WriteTestFile(name, "x");
     form_->OpenFile(name);
   }
   form_ = std::make_unique<TFEditForm>();  // a later start reads the stored list
   ASSERT_GE(form_->FileMru().size(), 25u);
-  EXPECT_EQ(form_->FileMru().front(), dir_ / "f24.txt");
+  EXPECT_EQ(form_->FileMru().front(), dir_ / "f&24.txt");
   QMenu* reopen = form_->findChild<QMenu*>("mnReOpen");
   ASSERT_NE(reopen, nullptr);
   QCoreApplication::processEvents();
   // "Select..." and a separator stay above the entries.
   ASSERT_EQ(reopen->actions().size(), 2 + 21);
   EXPECT_EQ(reopen->actions()[0]->objectName(), "mnReOpenSelect");
-  EXPECT_EQ(reopen->actions()[2]->text().toStdString(), "0  " + (dir_ / "f24.txt"));
+  EXPECT_EQ(reopen->actions()[2]->text().toStdString(), "0  " + (dir_ / "f&&24.txt"));
   EXPECT_EQ(reopen->actions()[12]->text().toStdString(), "  " + (dir_ / "f14.txt"));
 }
 
