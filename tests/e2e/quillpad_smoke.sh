@@ -4,21 +4,7 @@
 # Screenshots go to $QUILL_SCREENSHOTS when it is set.
 set -euo pipefail
 quillpad=$1
-for tool in xvfb-run xdotool openbox; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-if [ -z "${QUILL_E2E_INNER:-}" ]; then
-  export QUILL_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export ORVEL_CONFIG_HOME=${ORVEL_CONFIG_HOME:-$work/config}
-unset QT_QPA_PLATFORM
-cd "$work"
+source "$(dirname "$0")/x_session.sh"
 printf 'line one\r\nline two\n' > first.txt
 printf 'handed over\n' > second.txt
 

@@ -5,21 +5,7 @@
 # stat) and quits with Alt+X. Screenshots go to $QUILL_SCREENSHOTS when set.
 set -euo pipefail
 scrivel=$1
-for tool in xvfb-run xdotool openbox; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-if [ -z "${QUILL_E2E_INNER:-}" ]; then
-  export QUILL_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export ORVEL_CONFIG_HOME=${ORVEL_CONFIG_HOME:-$work/config}
-unset QT_QPA_PLATFORM
-cd "$work"
+source "$(dirname "$0")/../e2e/x_session.sh"
 printf 'first line\n' > shown.log
 chmod 640 shown.log
 
