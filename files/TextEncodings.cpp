@@ -1,6 +1,5 @@
 #include "files/TextEncodings.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -9,12 +8,12 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/MemoryAdvice.h"
 #include "platform/Utf8.h"
 
 namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
-constexpr size_t kHugePageSize = 2 * 1024 * 1024;
 // Output is built in blocks this large, converted in a buffer that stays in
 // the cache and then appended.
 constexpr size_t kBlock = 32 * 1024;
@@ -282,10 +281,5 @@ void CodePageToUtf8(std::string& text, bool withMark, const TCodePage& cp) {
 
 void ReserveText(std::string& text, size_t size) {
   text.reserve(size);
-  if (size < 2 * kHugePageSize) return;
-  // Only the whole huge pages inside the buffer; the advice is a wish, and
-  // a system without huge pages ignores it.
-  uintptr_t start = (reinterpret_cast<uintptr_t>(text.data()) + kHugePageSize - 1) & ~(kHugePageSize - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(text.data()) + size) & ~(kHugePageSize - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  AdviseHugePages(text.data(), size);
 }

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/Format.h"
+#include "platform/MemoryAdvice.h"
 
 extern char** environ;
 
@@ -29,7 +29,6 @@ constexpr int kReadsPerRound = 16;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kFirstReserve = size_t{1} << 20;
 
 // Room for `extra` more bytes. A growing capture moves to a buffer twice as
@@ -40,9 +39,7 @@ void ReserveCapture(std::string& text, size_t extra) {
   if (need <= text.capacity()) return;
   std::string grown;
   grown.reserve(std::max({need, text.capacity() * 2, kFirstReserve}));
-  uintptr_t start = (reinterpret_cast<uintptr_t>(grown.data()) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(grown.data()) + grown.capacity()) & ~(kHugePage - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  AdviseHugePages(grown.data(), grown.capacity());
   grown.append(text);
   text.swap(grown);
 }
