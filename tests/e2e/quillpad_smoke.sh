@@ -8,15 +8,6 @@ source "$(dirname "$0")/x_session.sh"
 printf 'line one\r\nline two\n' > first.txt
 printf 'handed over\n' > second.txt
 
-shot() {
-  [ -n "${QUILL_SCREENSHOTS:-}" ] || return 0
-  mkdir -p "$QUILL_SCREENSHOTS"
-  xwd -root -silent | convert xwd:- "$QUILL_SCREENSHOTS/$1.png" 2>/dev/null || true
-}
-fail() { echo "FAIL: $*"; shot failure; exit 1; }
-
-openbox >/dev/null 2>&1 &
-sleep 0.5
 "$quillpad" first.txt &
 editor=$!
 
@@ -59,10 +50,5 @@ kill -0 "$editor" || fail "the first copy ended"
 wid=$(xdotool search --onlyvisible --name "^Quillon " | head -1)
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool key alt+x
-for _ in $(seq 50); do
-  kill -0 "$editor" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$editor" 2>/dev/null && fail "Alt+X did not quit"
-wait "$editor" || fail "quillpad exited with an error"
+waitQuit "$editor" quillpad
 echo "ok"

@@ -5,16 +5,11 @@
 # stat) and quits with Alt+X. Screenshots go to $QUILL_SCREENSHOTS when set.
 set -euo pipefail
 scrivel=$1
+shot_prefix=scrivel-
 source "$(dirname "$0")/../e2e/x_session.sh"
 printf 'first line\n' > shown.log
 chmod 640 shown.log
 
-shot() {
-  [ -n "${QUILL_SCREENSHOTS:-}" ] || return 0
-  mkdir -p "$QUILL_SCREENSHOTS"
-  xwd -root -silent | convert xwd:- "$QUILL_SCREENSHOTS/scrivel-$1.png" 2>/dev/null || true
-}
-fail() { echo "FAIL: $*"; shot failure; exit 1; }
 waitTitle() {
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
@@ -23,8 +18,6 @@ waitTitle() {
   return 1
 }
 
-openbox >/dev/null 2>&1 &
-sleep 0.5
 # Simple-close off by default: Alt+X asks first.
 "$scrivel" -a shown.log &
 viewer=$!
@@ -58,10 +51,5 @@ cmp shown.log "$expected" || { od -c shown.log; fail "the stored bytes differ (t
 xdotool key --window "$wid" alt+x
 sleep 0.5
 xdotool key Return
-for _ in $(seq 50); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$viewer" 2>/dev/null && fail "Alt+X did not quit"
-wait "$viewer" || fail "scrivel exited with an error"
+waitQuit "$viewer" scrivel
 echo "ok"
