@@ -32,7 +32,21 @@
 
 namespace {
 
-class EditFormTest : public EditFormFixture {};
+class EditFormTest : public EditFormFixture {
+protected:
+  // Answers the choice questions in turn with `answers` and records each
+  // question's text in asked_.
+  void answerChoices(std::deque<int> answers) {
+    SetChoiceAsker([this, answers](const TChoiceRequest& r) mutable {
+      asked_.push_back(r.Text);
+      int a = answers.front();
+      answers.pop_front();
+      return a;
+    });
+  }
+
+  std::vector<std::string> asked_;
+};
 
 }  // namespace
 
@@ -91,21 +105,14 @@ TEST_F(EditFormTest, OutsideChangeRoundReloadsOrKeepsAsAnswered) {
   form_->OpenFiles({dir_ / "c1.txt", dir_ / "c2.txt"});
   WriteTestFile(dir_ / "c1.txt", "ONE!\n");
   WriteTestFile(dir_ / "c2.txt", "TWO!\n");
-  std::vector<std::string> asked;
-  std::deque<int> answers = {0, 1};  // Yes for the first, No for the second
-  SetChoiceAsker([&](const TChoiceRequest& r) {
-    asked.push_back(r.Text);
-    int a = answers.front();
-    answers.pop_front();
-    return a;
-  });
+  answerChoices({0, 1});  // Yes for the first, No for the second
   form_->CheckDiskChanges();
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_NE(asked[0].find("have changed.\r\nReload?"), std::string::npos);
+  ASSERT_EQ(asked_.size(), 2u);
+  EXPECT_NE(asked_[0].find("have changed.\r\nReload?"), std::string::npos);
   EXPECT_EQ(form_->FindPage("c1.txt")->View->Text(), "ONE!\n");
   EXPECT_EQ(form_->FindPage("c2.txt")->View->Text(), "two\n");
   form_->CheckDiskChanges();
-  EXPECT_EQ(asked.size(), 2u) << "a change the user declined is not asked about again";
+  EXPECT_EQ(asked_.size(), 2u) << "a change the user declined is not asked about again";
 
   // Saving over an outside change asks first; No leaves the other program's text.
   WriteTestFile(dir_ / "c2.txt", "theirs\n");
@@ -386,17 +393,10 @@ TEST_F(EditFormTest, HoldingShiftInTheDiskRoundAsksAgainAfterAnAnswerForAll) {
   for (const char* name : {"s1.txt", "s2.txt", "s3.txt"}) WriteTestFile(dir_ / name, "new!\n");
   int checked = 0;
   form_->ShiftHeld = [&] { return ++checked == 3; };  // Shift held while the third is checked
-  std::deque<int> answers = {2, 0};                    // "No to all", then Yes
-  std::vector<std::string> asked;
-  SetChoiceAsker([&](const TChoiceRequest& r) {
-    asked.push_back(r.Text);
-    int a = answers.front();
-    answers.pop_front();
-    return a;
-  });
+  answerChoices({2, 0});                               // "No to all", then Yes
   form_->CheckDiskChanges();
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_NE(asked[1].find("s3.txt"), std::string::npos);
+  ASSERT_EQ(asked_.size(), 2u);
+  EXPECT_NE(asked_[1].find("s3.txt"), std::string::npos);
   EXPECT_EQ(form_->FindPage("s2.txt")->View->Text(), "old\n") << "skipped by No to all";
   EXPECT_EQ(form_->FindPage("s3.txt")->View->Text(), "new!\n") << "asked again and reloaded";
 }
