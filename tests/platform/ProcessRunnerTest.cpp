@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/CommandLineSplit.h"
+#include "tests/common/TestFiles.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ TRun RunTool(std::vector<std::string> args, TChildOutput errors = TChildOutput::
   runner.Start();
   EXPECT_TRUE(runner.Wait(20000));
   return {runner.Output(), runner.Errors(), runner.ExitCode()};
-}
-
-fs::path TempFolder(const char* name) {
-  fs::path folder = fs::temp_directory_path() / (std::string("quill_runner_") + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int ms = 5000) {
@@ -104,17 +98,15 @@ TEST(ProcessRunner, CapturesExactBytes) {
 }
 
 TEST(ProcessRunner, CapturedBytesEqualTheToolsOwnFile) {
-  fs::path folder = TempFolder("cmp");
+  TTempDir dir("quill-runner");
+  const fs::path& folder = dir.Path();
   TRun captured = RunTool({"seq", "1", "400000"});
-  {
-    std::ofstream(folder / "captured", std::ios::binary) << captured.output;
-  }
+  WriteTestFile(folder / "captured", captured.output);
   TRun toFile = RunTool({"sh", "-c", "seq 1 400000 > \"$1\"", "sh", (folder / "direct").string()});
   EXPECT_EQ(toFile.exitCode, 0);
   TRun compared = RunTool({"cmp", (folder / "captured").string(), (folder / "direct").string()});
   EXPECT_EQ(compared.exitCode, 0) << compared.output;
   EXPECT_GT(captured.output.size(), 2000000u);
-  fs::remove_all(folder);
 }
 
 TEST(ProcessRunner, ReadsBothPipesWithoutDeadlock) {
@@ -174,9 +166,10 @@ TEST(ProcessRunner, StandardInputFromDataNullOrPipe) {
 }
 
 TEST(ProcessRunner, RunsInItsFolderAndFindsRelativePrograms) {
-  fs::path folder = TempFolder("folder");
+  TTempDir dir("quill-runner");
+  const fs::path& folder = dir.Path();
   fs::path script = folder / "tool.sh";
-  std::ofstream(script) << "#!/bin/sh\npwd\n";
+  WriteTestFile(script, "#!/bin/sh\npwd\n");
   fs::permissions(script, fs::perms::owner_all);
   TProcessOptions options;
   options.Arguments = {"./tool.sh"};
@@ -186,12 +179,12 @@ TEST(ProcessRunner, RunsInItsFolderAndFindsRelativePrograms) {
   ASSERT_TRUE(runner.Wait(20000));
   EXPECT_EQ(runner.Output(), fs::canonical(folder).string() + "\n");
   EXPECT_EQ(fs::current_path(), fs::current_path());  // our own folder is untouched
-  fs::remove_all(folder);
 }
 
 TEST(ProcessRunner, AProgramThatCannotStartRaisesWithItsReason) {
-  fs::path noExec = TempFolder("noexec");
-  std::ofstream(noExec / "not-executable") << "data\n";
+  TTempDir dir("quill-runner");
+  const fs::path& noExec = dir.Path();
+  WriteTestFile(noExec / "not-executable", "data\n");
   struct Case {
     std::vector<std::string> args;
     std::string folder;
@@ -296,7 +289,8 @@ TEST(ProcessRunner, DetachedAndForgottenChildrenAreReaped) {
   // A zombie still answers kill(pid, 0); a reaped child does not.
   EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
 
-  fs::path folder = TempFolder("detached");
+  TTempDir dir("quill-runner");
+  const fs::path& folder = dir.Path();
   StartDetached({"sh", "-c", "echo $$ > pid"}, folder.string());
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / "pid") && fs::file_size(folder / "pid") > 0; }));
   std::ifstream pidFile(folder / "pid");
@@ -305,7 +299,6 @@ TEST(ProcessRunner, DetachedAndForgottenChildrenAreReaped) {
   ASSERT_GT(started, 0);
   EXPECT_TRUE(WaitUntil([&] { return ::kill(started, 0) != 0 && errno == ESRCH; }));
   EXPECT_THROW(StartDetached({"quill-no-such-tool-xyz"}, ""), EProcessError);
-  fs::remove_all(folder);
 }
 
 TEST(ProcessRunner, ADestroyedRunnerKillsItsRunningTool) {
