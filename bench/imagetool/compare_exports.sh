@@ -5,14 +5,9 @@
 # in the same run, alternating, and compares the mean wall time per listing.
 # Fails when imagor is slower or lists a different number of exports.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
-runs=${2:-20}
-imagor="$build/bin/imagor"
-[ -x "$imagor" ] || { echo "no $imagor: build the imagor target first" >&2; exit 2; }
-work="$build/bench-imagetool"
+default_runs=20
+source "$(dirname "$0")/bench_setup.sh"
 dll="$work/exports20k.dll"
-mkdir -p "$work"
 if [ ! -f "$dll" ]; then
   python3 - "$work" <<'PY'
 import sys

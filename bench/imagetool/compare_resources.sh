@@ -7,14 +7,9 @@
 # wall time per listing. Fails when imagor needs more than 50 ms, is slower
 # than llvm-readobj, or the two count a different number of resources.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
-runs=${2:-10}
-imagor="$build/bin/imagor"
-[ -x "$imagor" ] || { echo "no $imagor: build the imagor target first" >&2; exit 2; }
-work="$build/bench-imagetool"
+default_runs=10
+source "$(dirname "$0")/bench_setup.sh"
 dll="$work/resources10k.dll"
-mkdir -p "$work"
 if [ ! -f "$dll" ]; then
   python3 - "$work" <<'PY'
 import sys
