@@ -424,8 +424,7 @@ void TEditBuffer::AppendText(std::string_view text) {
     if (q > p) tail = lc::AppendContent(*arena_, r, tail, p, static_cast<int32_t>(q - p));
     if (q < end) {
       const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
-      tail = lc::LinkAfter(r, tail, lc::SharedLineEnd(kind));
-      r->length += LineEndLength(kind);
+      tail = lc::AppendLineEnd(r, tail, kind);
       p = q + LineEndLength(kind);
     } else {
       p = end;
@@ -585,8 +584,7 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
       break;
     }
     const TLineEndKind kind = RecogniseLineEnd(q, q + 1 < end);
-    lc::LinkAfter(next, lc::LastChunk(next), lc::SharedLineEnd(kind));
-    next->length += LineEndLength(kind);
+    lc::AppendLineEnd(next, lc::LastChunk(next), kind);
     made.lines.GrowLast(next->length);
     ++lineEnds;
     p = q + LineEndLength(kind);
@@ -615,8 +613,7 @@ int32_t TEditBuffer::insertText(int32_t line, int32_t column, std::string_view t
     index_.Shift(line, r->length - (oldLength - restLength) - added);
     throw;
   }
-  lc::LinkAfter(r, lc::LastChunk(r), lc::SharedLineEnd(firstKind));
-  r->length += LineEndLength(firstKind);
+  lc::AppendLineEnd(r, lc::LastChunk(r), firstKind);
   index_.Shift(line, r->length - (oldLength - restLength));
   return lineEnds;
 }
@@ -628,8 +625,7 @@ void TEditBuffer::separateLineEnd(int32_t line) {
   const std::string_view chars = LineEndStrings[last->flags & 3];
   lc::SetLineEnd(r, SingleLineEnd(chars[0]));
   TLineRec* next = lc::NewLine(*arena_);
-  lc::LinkAfter(next, nullptr, lc::SharedLineEnd(SingleLineEnd(chars[1])));
-  next->length = 1;
+  lc::AppendLineEnd(next, nullptr, SingleLineEnd(chars[1]));
   // The total stays: the line's last character now starts the new line.
   index_.InsertLine(line + 1, index_.Start(line) + r->length, next);
   resetCache();

@@ -208,6 +208,11 @@ TLineChunk* LinkAfter(TLineRec* rec, TLineChunk* tail, TLineChunk* chunk) {
   return chunk;
 }
 
+TLineChunk* AppendLineEnd(TLineRec* rec, TLineChunk* tail, TLineEndKind kind) {
+  rec->length += LineEndLength(kind);
+  return LinkAfter(rec, tail, SharedLineEnd(kind));
+}
+
 TLineChunk* AppendContent(TDataAllocator& arena, TLineRec* rec, TLineChunk* tail, const char* p, int32_t n) {
   rec->length += n;
   while (n > 0) {

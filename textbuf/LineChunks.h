@@ -114,6 +114,9 @@ TLineChunk* AppendContent(TDataAllocator& arena, TLineRec* rec, TLineChunk* tail
 // Links a chunk after tail (nullptr: as the first chunk); returns it. A line
 // end goes only where nothing follows.
 TLineChunk* LinkAfter(TLineRec* rec, TLineChunk* tail, TLineChunk* chunk);
+// Ends the line with a line end of the kind after tail, its last chunk, and
+// adds the line end's length to the line's; returns the line end.
+TLineChunk* AppendLineEnd(TLineRec* rec, TLineChunk* tail, TLineEndKind kind);
 
 // Inserts n characters (no line ends) at column col <= the text length.
 void InsertChars(TDataAllocator& arena, TLineRec* rec, int32_t col, const char* text, int32_t n);
