@@ -9,20 +9,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
+#include "platform/DataPaths.h"
 #include "platform/Format.h"
 #include "platform/ProcessRunner.h"
 
 extern char** environ;
 
 namespace {
-
-std::string OwnFolder() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.parent_path().string();
-}
 
 bool NamesProgram(const char* entry, const std::string& baseName) {
   size_t length = std::strlen(entry);
@@ -43,7 +37,7 @@ std::string SiblingProgram(const std::string& givenName) {
   std::string baseName = givenName;
   if (baseName.size() > 4 && ::strcasecmp(baseName.c_str() + baseName.size() - 4, ".exe") == 0)
     baseName.resize(baseName.size() - 4);
-  std::string folder = OwnFolder();
+  std::string folder = RunningProgramFolder();
   if (folder.empty()) return baseName;
   // The exact name first, so a folder holding both "scrivel" and "Scrivel"
   // always gives the same one.
