@@ -43,6 +43,5 @@ void BuildLineLayout(int count, const std::function<std::string_view(int)>& line
     } while (at < len);
   }
   out.Starts[static_cast<size_t>(std::max(count, 0))] = offset;
-  out.Total = offset;
   out.Longest = longest;
 }

@@ -22,9 +22,11 @@ struct TLineLayout {
   // First display entry of every logical line (only with word wrap).
   std::vector<int64_t> FirstEntry;
   std::vector<TLineViewEntry> Entries;
-  int64_t Total = 0;
   // The widest display line in screen columns (the horizontal scroll range).
   int64_t Longest = 0;
+
+  // The length of the laid-out text: the offset after the last line.
+  int64_t Total() const { return Starts.empty() ? 0 : Starts.back(); }
 };
 
 // Lays out `count` lines, line(i) giving each one's text. wrapWidth > 0

@@ -146,14 +146,14 @@ void TLineScrivel::GetAllText(std::string& text) {
 }
 
 int64_t TLineScrivel::lineOfOffset(int64_t offset) const {
-  if (offset < 0 || offset >= layout_.Total) return -1;
+  if (offset < 0 || offset >= layout_.Total()) return -1;
   auto it = std::upper_bound(layout_.Starts.begin(), layout_.Starts.end(), offset);
   return (it - layout_.Starts.begin()) - 1;
 }
 
 bool TLineScrivel::OffsetToLine(int64_t offset, int64_t& line, int32_t& column) {
-  if (offset < 0 || offset > layout_.Total) return false;
-  if (offset == layout_.Total) {
+  if (offset < 0 || offset > layout_.Total()) return false;
+  if (offset == layout_.Total()) {
     line = list_.Count();
     column = 0;
     return true;
@@ -166,7 +166,7 @@ bool TLineScrivel::OffsetToLine(int64_t offset, int64_t& line, int32_t& column) 
 bool TLineScrivel::LineToOffset(int32_t column, int64_t line, int64_t& offset) {
   if (line < 0 || line > list_.Count() || column < 0) return false;
   if (line == list_.Count()) {
-    offset = layout_.Total;
+    offset = layout_.Total();
     return true;
   }
   offset = lineStart(line) + std::min<int64_t>(column, LineLength(line));
@@ -174,8 +174,8 @@ bool TLineScrivel::LineToOffset(int32_t column, int64_t line, int64_t& offset) {
 }
 
 bool TLineScrivel::OffsetToPoint(int64_t offset, TTextPoint& point) {
-  if (offset < 0 || offset > layout_.Total) return false;
-  if (offset == layout_.Total) {
+  if (offset < 0 || offset > layout_.Total()) return false;
+  if (offset == layout_.Total()) {
     point = {0, DisplayLineCount()};
     return true;
   }
@@ -201,7 +201,7 @@ bool TLineScrivel::PointToOffset(const TTextPoint& point, int64_t& offset) {
   const int64_t count = DisplayLineCount();
   if (point.Line == count) {
     if (point.Col != 0) return false;
-    offset = layout_.Total;
+    offset = layout_.Total();
     return true;
   }
   if (point.Line > count) return false;

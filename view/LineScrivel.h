@@ -39,7 +39,7 @@ public:
   int64_t LineCount() override { return list_.Count(); }
   int32_t LineLength(int64_t line) override;
   bool GetLine(int64_t line, std::string& text) override;
-  int64_t TextLength() override { return layout_.Total; }
+  int64_t TextLength() override { return layout_.Total(); }
   void GetAllText(std::string& text) override;
   void SetText(std::string_view text) override;
   void SetStrings(const TStrings* list) override;

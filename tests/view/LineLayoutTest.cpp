@@ -15,7 +15,7 @@ TEST(LineLayout, OffsetsPiecesAndWidths) {
   // Unwrapped: one entry per line; the tab (tab size 8) widens the first.
   BuildLineLayout(3, line, 2, 0, 8, l);
   EXPECT_EQ((std::vector<int64_t>{0, 7, 9, 17}), l.Starts);
-  EXPECT_EQ(17, l.Total);
+  EXPECT_EQ(17, l.Total());
   ASSERT_EQ(3u, l.Entries.size());
   EXPECT_EQ(9, l.Longest);  // "ab", the tab to column 7, "cd"
   EXPECT_TRUE(l.FirstEntry.empty());
@@ -34,7 +34,7 @@ TEST(LineLayout, OffsetsPiecesAndWidths) {
   EXPECT_EQ((std::vector<int64_t>{0, 2, 3}), l.FirstEntry);
   EXPECT_EQ(7, l.Longest);  // a tab that crosses the edge stays on its line
   BuildLineLayout(0, line, 1, 0, 8, l);
-  EXPECT_EQ(0, l.Total);
+  EXPECT_EQ(0, l.Total());
   EXPECT_TRUE(l.Entries.empty());
 }
 
