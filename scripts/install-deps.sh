@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core                    # a fixed-pitch font for the rendering tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang lld llvm libclang-rt-14-dev    # fuzzers and the image fixtures
+  clang lld llvm libclang-rt-dev       # fuzzers and the image fixtures (runtime of the default clang)
   vim                                  # comparison runs of the benchmarks
   xxd binutils                         # reference hex dumps and strings for the viewer tests
   diffutils coreutils grep python3
