@@ -15,6 +15,7 @@
 #include "platform/MessageDialogs.h"
 #include "RunTestHost.h"
 #include "tests/common/QtTestApp.h"
+#include "tests/common/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,6 @@ class RunDialog : public testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    folder = fs::temp_directory_path() / ("quill_rundlg_" + std::to_string(::getpid()));
     fs::create_directories(folder / "proj");
     host.active = (folder / "a.pas").string();
     host.project = (folder / "proj" / "main.dpr").string();
@@ -36,12 +36,11 @@ protected:
     productions.WriteBool("proj", "IsProject", true);
     settings.WriteString("EditFrame", "LastProduction", "stored");
   }
-  void TearDown() override { fs::remove_all(folder); }
-
   std::string Text(QLineEdit* edit) { return edit->text().toStdString(); }
 
   QApplication& app = EnsureQtApp();  // before the host's window
-  fs::path folder;
+  TTempDir dir{"quill-rundlg"};
+  fs::path folder = dir.Path();
   TFakeRunHost host;
   TMemoryIniFile settings, productions;
   TRecordingMessageSink messages;

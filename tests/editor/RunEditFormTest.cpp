@@ -14,6 +14,7 @@
 #include "editor/URun.h"
 #include "platform/MessageDialogs.h"
 #include "tests/common/QtTestApp.h"
+#include "tests/common/TestFiles.h"
 #include "textbuf/TextEditor.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,10 @@ TEST(RunEditForm, AJumpOpensTheFileAtTheLineInTheMainWindow) {
   EnsureQtApp();
   TRecordingMessageSink messages;
   TScopedMessageSink scopedSink(messages);
-  fs::path folder = fs::temp_directory_path() / ("quill_runform_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  std::ofstream(folder / "source.txt") << "first\nsecond\nTODO third\nfourth\n";
-  std::ofstream(folder / "other.txt") << "x\n";
+  TTempDir dir("quill-runform");
+  const fs::path& folder = dir.Path();
+  WriteTestFile(folder / "source.txt", "first\nsecond\nTODO third\nfourth\n");
+  WriteTestFile(folder / "other.txt", "x\n");
   {
     TFEditForm form;
     form.resize(800, 600);
@@ -65,5 +66,4 @@ TEST(RunEditForm, AJumpOpensTheFileAtTheLineInTheMainWindow) {
     EXPECT_TRUE(messages.Texts().empty());
     form.close();  // as the user ends the program: the focus leaves before the window goes
   }
-  fs::remove_all(folder);
 }

@@ -8,17 +8,11 @@
 #include "editor/OutputJump.h"
 #include "editor/OutputLineParser.h"
 #include "platform/ProcessRunner.h"
+#include "tests/common/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path TempFolder(const char* name) {
-  fs::path folder = fs::temp_directory_path() / (std::string("quill_run_") + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
 
 // What the tool wrote, standard error merged, or nothing when it is not installed.
 std::optional<std::string> ToolOutput(std::vector<std::string> args, const fs::path& folder) {
@@ -78,9 +72,10 @@ TEST(OutputLineParser, FindsFileAndLine) {
 }
 
 TEST(OutputLineParser, ReadsRealCompilerAndGrepLines) {
-  fs::path folder = TempFolder("parse");
-  std::ofstream(folder / "bad.c") << "int main(void) {\n  int x = 1\n  return y;\n}\n";
-  std::ofstream(folder / "notes.txt") << "alpha\nneedle one\nbeta\nneedle two\n";
+  TTempDir dir("quill-run");
+  const fs::path& folder = dir.Path();
+  WriteTestFile(folder / "bad.c", "int main(void) {\n  int x = 1\n  return y;\n}\n");
+  WriteTestFile(folder / "notes.txt", "alpha\nneedle one\nbeta\nneedle two\n");
 
   if (auto gcc = ToolOutput({"gcc", "-fsyntax-only", "bad.c"}, folder)) {
     std::vector<TOutputLineRef> refs = JumpableLines(*gcc);
@@ -99,7 +94,6 @@ TEST(OutputLineParser, ReadsRealCompilerAndGrepLines) {
   EXPECT_EQ(refs[0].FileName, "notes.txt");
   EXPECT_EQ(refs[0].Line, 2);
   EXPECT_EQ(refs[1].Line, 4);
-  fs::remove_all(folder);
 }
 
 TEST(OutputLineParser, NormalizesCarriageReturns) {
