@@ -23,9 +23,10 @@ for program in "$@"; do
     [ "$code" -eq 0 ] || fail "$program $option exited with $code"
     [ -s "$err" ] && fail "$program $option wrote to standard error: $(head -3 "$err")"
     [ -s "$out" ] || fail "$program $option wrote nothing to standard output"
+    if [ "$option" = --version ]; then
+      head -1 "$out" | grep -qxF "$program $version" || fail "$program --version does not say \"$program $version\""
+    fi
   done
-  "$path" --version 2>/dev/null | head -1 | grep -qxF "$program $version" \
-    || fail "$program --version does not say \"$program $version\""
 done
 [ -x "$prefix/bin/quillpad" ] && { [ -x "$prefix/libexec/quill/quillpad-window" ] || fail "quillpad's window program is not installed"; }
 [ "$failures" -eq 0 ] && echo "ok: $*"
