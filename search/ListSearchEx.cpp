@@ -53,9 +53,11 @@ void TListSearchEx::SelectIndex(int index) {
 }
 
 bool TListSearchEx::locate(const std::string& text, TGenLocateDir dir) {
-  const int index = LocateItem(Items(), SelectedIndex(), text, dir, true, startIndex_);
+  // The selected index of a tree is a walk over its nodes: looked up once.
+  const int selected = SelectedIndex();
+  const int index = LocateItem(Items(), selected, text, dir, true, startIndex_);
   if (index < 0) return false;
-  if (index != SelectedIndex()) SelectIndex(index);
+  if (index != selected) SelectIndex(index);
   return true;
 }
 
