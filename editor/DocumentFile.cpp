@@ -168,8 +168,14 @@ void TDocumentFile::Save(std::string_view text, TFileDateMode mode, bool encode)
   if (dateNs != 0 && mode == TFileDateMode::StepOneMinute) dateNs += kOneMinuteNs;
 
   TCustomFile& file = File();
-  std::string bytes(text);
-  if (encode) file.Converts().Encode(bytes, &file);
+  // The text is copied only when there are conversions to rewrite it.
+  std::string encoded;
+  std::string_view bytes = text;
+  if (encode && file.Converts().Count() > 0) {
+    encoded.assign(text);
+    file.Converts().Encode(encoded, &file);
+    bytes = encoded;
+  }
   std::unique_ptr<TStream> out = file.Open(true);
   out->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   if (dateNs != 0 && mode != TFileDateMode::ActualDate) file.SetTimes(*out, dateNs, 0);
