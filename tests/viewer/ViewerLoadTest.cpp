@@ -37,6 +37,12 @@ struct ViewerLoadFixture : testing::Test {
   }
 
   std::string title(const TFViewer& viewer) const { return FromQString(viewer.windowTitle()); }
+  // Writes the form bytes as Demo.dfm in the test folder and answers its name.
+  std::string writeForm(const std::string& form) const {
+    const std::string file = dir / "Demo.dfm";
+    WriteTestFile(file, form);
+    return file;
+  }
 
   QApplication& app = EnsureQtApp();
   TTempDir dir;
@@ -53,8 +59,7 @@ std::string highlighterOf(TCustomScrivel* view) {
 
 TEST_F(ViewerLoadFixture, ABinaryFormShowsAsTextAndStoresBackAsBinary) {
   const std::string original = formFixture();
-  const std::string file = dir / "Demo.dfm";
-  WriteTestFile(file, original);
+  const std::string file = writeForm(original);
   TFViewer viewer;
   ASSERT_TRUE(viewer.LoadFile(file));
   EXPECT_EQ(viewer.ConvertedFlags() & cfBinaryForm, cfBinaryForm);
@@ -84,8 +89,7 @@ TEST_F(ViewerLoadFixture, ABinaryFormShowsAsTextAndStoresBackAsBinary) {
 
 TEST_F(ViewerLoadFixture, AFormTextThatNoLongerParsesIsNotStoredIntoTheBinaryFile) {
   const std::string original = formFixture();
-  const std::string file = dir / "Demo.dfm";
-  WriteTestFile(file, original);
+  const std::string file = writeForm(original);
   TFViewer viewer;
   ASSERT_TRUE(viewer.LoadFile(file));
   viewer.SetEditMode(true);
@@ -98,8 +102,7 @@ TEST_F(ViewerLoadFixture, AFormTextThatNoLongerParsesIsNotStoredIntoTheBinaryFil
 
 TEST_F(ViewerLoadFixture, TheAutomaticConversionBitsDecideAboutForms) {
   const std::string original = formFixture();
-  const std::string file = dir / "Demo.dfm";
-  WriteTestFile(file, original);
+  const std::string file = writeForm(original);
   // Bit 32 off: the converted text is stored as text.
   {
     TFViewer viewer;
