@@ -16,9 +16,11 @@ bool StartsFileName(std::string_view text, size_t at) {
   return rest.starts_with("./") || rest.starts_with("../");
 }
 
+// Port decision: "-" continues a name, as in "my-proj/x86_64-linux.c", so
+// the common Linux folder and file names can be jumped to.
 bool InFileName(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || IsHigh(c) || c == '.' || c == '/' || c == ':' || c == '\\' || c == '_' ||
-         c == '~';
+         c == '~' || c == '-';
 }
 
 // The number written by the digits from `at`; saturates instead of wrapping.

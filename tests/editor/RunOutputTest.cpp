@@ -55,6 +55,7 @@ TEST(OutputLineParser, FindsFileAndLine) {
       {"src/a.c:12:5: error: expected ';'", "src/a.c", 12, true},
       {"/abs/dir/b.h:3: note", "/abs/dir/b.h", 3, true},
       {"../up/c.h:8:1: warning", "../up/c.h", 8, true},
+      {"/tmp/my-proj/x86_64-linux.c:4: error", "/tmp/my-proj/x86_64-linux.c", 4, true},
       {"Error at 1.5.", "Error", 5, false},  // "." after a number starts no name
       {"notes.txt:40:a line that 12 mentions", "notes.txt", 40, true},
       {"a.c: In function 'main':", "a.c", -1, false},
