@@ -6,18 +6,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "platform/ProcessRunner.h"
+#include "tests/common/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +31,6 @@ for a in "$@"; do [ "$a" = -delfile ] && rm -f -- "$1"; done
 mv "$rec.args.part" "$rec.args"
 )";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct TRun {
   int exitCode;
   std::string output, errors;
@@ -51,19 +39,15 @@ struct TRun {
 class PipsterProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pipster-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     bin_ = root_ / "bin";
     temp_ = root_ / "tmp";
     fs::create_directories(bin_);
     fs::create_directories(temp_);
     fs::copy_file(PIPSTER_PROGRAM, bin_ / "pipster");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void InstallStandInViewer(const std::string& name = "scrivel") {
-    WriteFile(bin_ / name, kStandInViewer);
+    WriteTestFile(bin_ / name, kStandInViewer);
     fs::permissions(bin_ / name, fs::perms::owner_all);
   }
 
@@ -90,7 +74,7 @@ protected:
     fs::path args = bin_ / "record.args";
     for (int i = 0; i < 1000 && !fs::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(args));
+    std::istringstream in(ReadTestFile(args));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
@@ -101,7 +85,9 @@ protected:
     return names;
   }
 
-  fs::path root_, bin_, temp_;
+  TTempDir dir_{"pipster-test"};
+  const fs::path root_ = dir_.Path();
+  fs::path bin_, temp_;
 };
 
 std::string RandomBytes(size_t size) {
@@ -123,19 +109,19 @@ TEST_F(PipsterProgram, PipedBytesReachTheViewerInATemporaryFileItDeletes) {
   EXPECT_EQ(fs::path(args[0]).filename().string().substr(0, 3), "Qpd");
   EXPECT_EQ((std::vector<std::string>(args.begin() + 1, args.end())),
             (std::vector<std::string>{"-delfile", "-w", "-high", "pascal", "-ln", "12"}));
-  EXPECT_EQ(ReadFile(bin_ / "record.mode"), "600\n");
-  EXPECT_TRUE(ReadFile(bin_ / "record.file") == input) << "the viewer got other bytes than were piped";
+  EXPECT_EQ(ReadTestFile(bin_ / "record.mode"), "600\n");
+  EXPECT_TRUE(ReadTestFile(bin_ / "record.file") == input) << "the viewer got other bytes than were piped";
   EXPECT_TRUE(TempFolderEntries().empty());
 }
 
 TEST_F(PipsterProgram, InputRedirectedFromAFileArrivesWhole) {
   InstallStandInViewer();
   std::string input = RandomBytes(5 * 65536 + 17);
-  WriteFile(root_ / "input.bin", input);
+  WriteTestFile(root_ / "input.bin", input);
   TRun run = Run({}, "", "exec < input.bin;");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ViewerArguments();
-  EXPECT_TRUE(ReadFile(bin_ / "record.file") == input);
+  EXPECT_TRUE(ReadTestFile(bin_ / "record.file") == input);
 }
 
 TEST_F(PipsterProgram, EmptyInputStillStartsTheViewer) {
@@ -143,12 +129,12 @@ TEST_F(PipsterProgram, EmptyInputStillStartsTheViewer) {
   TRun run = Run({}, "");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(ViewerArguments().size(), 2u);
-  EXPECT_EQ(ReadFile(bin_ / "record.file"), "");
+  EXPECT_EQ(ReadTestFile(bin_ / "record.file"), "");
 }
 
 TEST_F(PipsterProgram, NamedFileGoesAsOneArgumentAndIsKept) {
   InstallStandInViewer("Scrivel.exe");  // the sibling rule ignores case and ".exe"
-  WriteFile(root_ / "my log -delfile.txt", "text\n");
+  WriteTestFile(root_ / "my log -delfile.txt", "text\n");
   TRun run = Run({"my log -delfile.txt", "-a"}, "ignored");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(ViewerArguments(), (std::vector<std::string>{"my log -delfile.txt", "-a"}));
@@ -161,7 +147,7 @@ TEST_F(PipsterProgram, DosConversionMatchesIconv) {
   // where the ANSI page has no such character.
   std::string probe;
   for (int b = 0x80; b <= 0xFF; ++b) probe += {static_cast<char>(b), '\n'};
-  WriteFile(root_ / "probe", probe);
+  WriteTestFile(root_ / "probe", probe);
   TProcessOptions iconv;
   iconv.Arguments = {"sh", "-c", "iconv -c -f CP852 -t CP1250 probe"};
   iconv.Folder = root_.string();
@@ -185,14 +171,14 @@ TEST_F(PipsterProgram, DosConversionMatchesIconv) {
   TRun converted = Run({"-d"}, input, "export ORVEL_OEMCP=852 ORVEL_ACP=1250;");
   ASSERT_EQ(converted.exitCode, 0) << converted.errors;
   ViewerArguments();
-  EXPECT_TRUE(ReadFile(bin_ / "record.file") == expected);
+  EXPECT_TRUE(ReadTestFile(bin_ / "record.file") == expected);
   EXPECT_EQ(converted.errors, "");
 
   fs::remove(bin_ / "record.args");
   TRun unconverted = Run({}, input);
   ASSERT_EQ(unconverted.exitCode, 0) << unconverted.errors;
   ViewerArguments();
-  EXPECT_TRUE(ReadFile(bin_ / "record.file") == input);
+  EXPECT_TRUE(ReadTestFile(bin_ / "record.file") == input);
 }
 
 TEST_F(PipsterProgram, FailuresExitOneAndLeaveNoTemporaryFile) {
@@ -210,7 +196,7 @@ TEST_F(PipsterProgram, FailuresExitOneAndLeaveNoTemporaryFile) {
       {"write fails, input from a file", true, "exec < big.bin; ulimit -f 16;",
        "Error: Cannot write the temporary file"},
   };
-  WriteFile(root_ / "big.bin", RandomBytes(200000));
+  WriteTestFile(root_ / "big.bin", RandomBytes(200000));
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.viewer) InstallStandInViewer();
