@@ -1,7 +1,6 @@
 // The comparison against GNU diff --minimal on the same files: for a single
 // edited line both report the same number of changed lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <random>
 
 #include "platform/ProcessRunner.h"
+#include "tests/common/TestFiles.h"
 #include "viewer/DiffPresentation.h"
 #include "viewer/LineCompare.h"
 
@@ -43,9 +43,8 @@ long DiffChanges(const fs::path& a, const fs::path& b) {
 
 TEST(LineCompareDiffCheck, SingleLineEditsChangeAsManyLinesAsDiffSays) {
   if (::access("/usr/bin/diff", X_OK) != 0) GTEST_SKIP() << "GNU diff is not installed";
-  char pattern[] = "/tmp/linecompare-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  fs::path folder = pattern;
+  TTempDir dir("linecompare");
+  const fs::path& folder = dir.Path();
   std::mt19937 random(11);
   auto line = [&] {
     static const char* const common[] = {"begin", "end;", "", "  inc(i);"};
@@ -69,7 +68,6 @@ TEST(LineCompareDiffCheck, SingleLineEditsChangeAsManyLinesAsDiffSays) {
     for (std::string_view shown : SplitCompareLines(merged)) changes += shown[0] == '<' || shown[0] == '>';
     EXPECT_EQ(changes, DiffChanges(folder / "a", folder / "b"));
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace
