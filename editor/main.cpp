@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/EditorCommandLine.h"
+#include "platform/DataPaths.h"
 #include "platform/SingleInstance.h"
 
 namespace {
@@ -39,11 +40,10 @@ void printUsage() {
 // The window program beside this one, else in the installed libexec folder.
 std::string windowProgram() {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return kWindowProgram;
-  for (fs::path candidate : {self.parent_path() / kWindowProgram,
-                             self.parent_path().parent_path() / "libexec/quill" / kWindowProgram}) {
+  const std::string own = RunningProgramFolder();
+  if (own.empty()) return kWindowProgram;
+  const fs::path folder(own);
+  for (fs::path candidate : {folder / kWindowProgram, folder.parent_path() / kInstalledHelperFolder / kWindowProgram}) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
   return kWindowProgram;
