@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/HexDigit.h"
 #include "util/DiagLog.h"
 #include "util/StrUtils.h"
 
@@ -34,13 +35,6 @@ bool sameIgnoringCaseBit(const char* a, const char* b, int32_t n) {
 }
 
 bool isBlank(char c) { return static_cast<uint8_t>(c) <= ' '; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ void TKeywordList::LoadKeywords(std::string_view text, bool clearFirst) {
       ++i;
       if (i < n && text[i] == '$') {
         ++i;
-        for (int d; i < n && (d = hexValue(text[i])) >= 0; ++i) value = std::min(value * 16 + d, 0x10000);
+        for (int d; i < n && (d = HexDigitValue(text[i])) >= 0; ++i) value = std::min(value * 16 + d, 0x10000);
       } else {
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 0x10000);
       }

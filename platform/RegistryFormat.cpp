@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "platform/HexDigit.h"
 
 // ---- values ----------------------------------------------------------------
 
@@ -288,15 +289,9 @@ public:
     throw ERegistryError(Format("Settings file \"%s\" is damaged at line %d: %s", fileName_, lineNo_, what));
   }
 
-  static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  }
   unsigned char HexByte() {
     if (line_.size() - pos_ < 2) Fail("hex byte expected");
-    int hi = HexValue(line_[pos_]), lo = HexValue(line_[pos_ + 1]);
+    int hi = HexDigitValue(line_[pos_]), lo = HexDigitValue(line_[pos_ + 1]);
     if (hi < 0 || lo < 0) Fail("hex byte expected");
     pos_ += 2;
     return static_cast<unsigned char>(hi * 16 + lo);

@@ -9,9 +9,9 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "platform/HexDigit.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtText.h"
 
@@ -19,12 +19,6 @@ namespace {
 constexpr int64_t kBpl = THexFormat::kBytesPerLine;
 constexpr TColor kNavy = 0x00800000;  // 0x00BBGGRR
 
-int hexDigit(char c) {
-  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 TCustomHexView::TCustomHexView(QWidget* parent) : TCustomScrivel(parent) { SetCaretKeys(true); }
@@ -320,7 +314,7 @@ void TCustomHexView::TypeChar(char c) {
     WriteBytes(std::string(1, c));
     return;
   }
-  const int digit = hexDigit(c);
+  const int digit = HexDigitValue(c);
   if (digit < 0) return;
   if (pendingPos_ != caret) {
     dropPendingNibble();

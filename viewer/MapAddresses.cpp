@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/HexDigit.h"
 #include "util/BoundedReader.h"
 
 namespace {
@@ -21,17 +22,10 @@ constexpr uint32_t kImageBaseAt = 0x34;
 constexpr uint32_t kPeHeaderSize = 248;
 constexpr size_t kAddressLength = 13;  // "SSSS:OOOOOOOO"
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool hexRun(std::string_view text, size_t at, size_t count, uint32_t& value) {
   value = 0;
   for (size_t i = 0; i < count; ++i) {
-    const int digit = hexValue(text[at + i]);
+    const int digit = HexDigitValue(text[at + i]);
     if (digit < 0) return false;
     value = value << 4 | static_cast<uint32_t>(digit);
   }
